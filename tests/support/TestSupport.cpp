@@ -1,0 +1,1 @@
+// Shared test support lives here; see TestStore.h and TestClock.h.
