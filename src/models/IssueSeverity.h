@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string_view>
+
+namespace corvale {
+
+// Ordered by case order: note < warning < error.
+enum class IssueSeverity { note, warning, error };
+
+std::string_view rawValue(IssueSeverity severity);
+// Exact, case-sensitive: "Error" is no severity.
+std::optional<IssueSeverity> issueSeverityFromRaw(std::string_view text);
+void to_json(nlohmann::json& json, IssueSeverity severity);
+
+}  // namespace corvale
