@@ -1,1 +1,0 @@
-// Shared test support lives here; see TestStore.h and TestClock.h.
