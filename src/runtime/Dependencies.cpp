@@ -1,0 +1,49 @@
+#include "runtime/Dependencies.h"
+
+#include "runtime/IssueReporting.h"
+
+
+namespace corvale {
+
+namespace {
+
+// A clock nobody overrode: using it fails the test.
+class UnimplementedClock final : public Clock {
+ public:
+  Duration now() const override {
+    reportIssue("Unimplemented: clock.now");
+    return {};
+  }
+  bool sleepFor(Duration, std::stop_token) override {
+    reportIssue("Unimplemented: clock.sleepFor");
+    return false;
+  }
+};
+
+}  // namespace
+
+Dependencies Dependencies::live() {
+  Dependencies deps;
+  deps.clock = std::make_shared<LiveClock>();
+  deps.date = [] { return std::chrono::system_clock::now(); };
+  deps.uuid = [] { return UUID::random(); };
+  deps.paths = Paths::live();
+  deps.defaults = std::make_shared<JsonFileUserDefaults>(deps.paths.storageFolder() / "defaults.json");
+  deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
+  return deps;
+}
+
+Dependencies Dependencies::test() {
+  Dependencies deps;
+  deps.clock = std::make_shared<UnimplementedClock>();
+  deps.date = unimplemented<Date>("date");
+  deps.uuid = unimplemented<UUID>("uuid");
+  deps.defaults = std::make_shared<InMemoryUserDefaults>();
+  deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
+  // A home that does not exist: nothing reaches a real folder unless a test gives a temp home.
+  deps.paths = Paths::forHome(std::filesystem::temp_directory_path() /
+                              ("corvale-unset-home-" + UUID::random().uuidString()));
+  return deps;
+}
+
+}  // namespace corvale

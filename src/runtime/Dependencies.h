@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/Clock.h"
+#include "runtime/Shared.h"
+#include "runtime/UserDefaults.h"
+#include "support/Paths.h"
+
+#include <memory>
+
+namespace corvale {
+
+// Everything a feature reaches outside itself. live() for the application; test() for tests, where every
+// operation nobody overrode fails the test when called.
+struct Dependencies {
+  std::shared_ptr<Clock> clock;
+  DateGenerator date;
+  UUIDGenerator uuid;
+  std::shared_ptr<UserDefaults> defaults;
+  std::shared_ptr<SharedRegistry> shared;
+  Paths paths;
+
+  static Dependencies live();
+  static Dependencies test();
+};
+
+}  // namespace corvale

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace corvale {
+
+// How an element names itself; specialise for elements whose id is not a field called `id`.
+template <class T>
+struct IdentityOf {
+  static auto get(const T& element) { return element.id; }
+};
+
+// Elements in insertion order, unique by id.
+template <class T>
+class IdentifiedVector {
+ public:
+  using ID = std::decay_t<decltype(IdentityOf<T>::get(std::declval<const T&>()))>;
+
+  IdentifiedVector() = default;
+  // Later duplicates of an id are dropped.
+  IdentifiedVector(std::initializer_list<T> elements) {
+    for (const auto& element : elements) append(element);
+  }
+
+  static ID idOf(const T& element) { return IdentityOf<T>::get(element); }
+
+  T* find(const ID& id) {
+    auto it = std::find_if(m_elements.begin(), m_elements.end(), [&](const T& e) { return idOf(e) == id; });
+    return it == m_elements.end() ? nullptr : &*it;
+  }
+  const T* find(const ID& id) const { return const_cast<IdentifiedVector*>(this)->find(id); }
+  bool contains(const ID& id) const { return find(id) != nullptr; }
+  std::optional<std::size_t> indexOf(const ID& id) const {
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+      if (idOf(m_elements[i]) == id) return i;
+    return std::nullopt;
+  }
+
+  // False (and nothing changes) when an element with that id is already there.
+  bool append(T element) {
+    if (contains(idOf(element))) return false;
+    m_elements.push_back(std::move(element));
+    return true;
+  }
+  // Replaces the element with the same id in place, or appends.
+  void upsert(T element) {
+    if (T* existing = find(idOf(element))) *existing = std::move(element);
+    else m_elements.push_back(std::move(element));
+  }
+  bool remove(const ID& id) {
+    auto index = indexOf(id);
+    if (!index) return false;
+    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*index));
+    return true;
+  }
+  template <class Predicate>
+  std::size_t removeIf(Predicate predicate) {
+    return std::erase_if(m_elements, predicate);
+  }
+
+  std::vector<ID> ids() const {
+    std::vector<ID> result;
+    result.reserve(m_elements.size());
+    for (const auto& element : m_elements) result.push_back(idOf(element));
+    return result;
+  }
+
+  std::size_t size() const { return m_elements.size(); }
+  bool empty() const { return m_elements.empty(); }
+  T& operator[](std::size_t index) { return m_elements[index]; }
+  const T& operator[](std::size_t index) const { return m_elements[index]; }
+  auto begin() { return m_elements.begin(); }
+  auto end() { return m_elements.end(); }
+  auto begin() const { return m_elements.begin(); }
+  auto end() const { return m_elements.end(); }
+  const std::vector<T>& elements() const { return m_elements; }
+
+  bool operator==(const IdentifiedVector&) const = default;
+
+ private:
+  std::vector<T> m_elements;
+};
+
+template <class T>
+void to_json(nlohmann::json& json, const IdentifiedVector<T>& vector) {
+  json = nlohmann::json::array();
+  for (const auto& element : vector) json.push_back(element);
+}
+
+// A duplicate id is a decoding error: the file is not ours to repair.
+template <class T>
+void from_json(const nlohmann::json& json, IdentifiedVector<T>& vector) {
+  if (!json.is_array()) throw nlohmann::json::type_error::create(302, "expected an array", &json);
+  IdentifiedVector<T> decoded;
+  for (const auto& element : json)
+    if (!decoded.append(element.template get<T>()))
+      throw nlohmann::json::other_error::create(501, "duplicate id in list", &json);
+  vector = std::move(decoded);
+}
+
+}  // namespace corvale
