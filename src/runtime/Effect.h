@@ -2,6 +2,7 @@
 
 #include "runtime/CancelID.h"
 
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <utility>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace corvale {
+
+// The launch number of the effect running on this thread (0 off effect threads). Test clocks use it to wake
+// sleepers with equal deadlines in the order their effects started, as a single-threaded runtime would.
+inline thread_local std::uint64_t currentEffectSerial = 0;
 
 // Handed to a running effect to send actions back to its store.
 template <class A>

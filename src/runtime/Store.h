@@ -167,6 +167,7 @@ class Store {
       };
       effect->thread = std::thread([this, weak, serial, body = std::move(run.body), deliver = std::move(deliver),
                                     token, mainQueue] {
+        currentEffectSerial = serial;
         try {
           body(Send<Action>(deliver, token));
         } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "support/TestClock.h"
 
+#include "runtime/Effect.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,7 +14,7 @@ Duration TestClock::now() const {
 
 bool TestClock::sleepFor(Duration duration, std::stop_token token) {
   std::unique_lock lock(m_mutex);
-  Sleeper sleeper{m_now + duration};
+  Sleeper sleeper{m_now + duration, currentEffectSerial};
   m_sleepers.push_back(&sleeper);
   m_parking->park();
   m_wake.wait(lock, token, [&] { return sleeper.woken; });
@@ -36,7 +38,9 @@ void TestClock::advance(Duration by) {
     settle();
     std::unique_lock lock(m_mutex);
     auto due = std::min_element(m_sleepers.begin(), m_sleepers.end(),
-                                [](const Sleeper* a, const Sleeper* b) { return a->deadline < b->deadline; });
+                                [](const Sleeper* a, const Sleeper* b) {
+                                  return a->deadline != b->deadline ? a->deadline < b->deadline : a->effect < b->effect;
+                                });
     if (due == m_sleepers.end() || (*due)->deadline > target) {
       m_now = target;
       lock.unlock();

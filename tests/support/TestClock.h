@@ -28,6 +28,7 @@ class TestClock final : public Clock {
  private:
   struct Sleeper {
     Duration deadline;
+    std::uint64_t effect;  // equal deadlines wake in effect start order
     bool woken = false;
   };
   void settle() {
