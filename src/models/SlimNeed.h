@@ -27,6 +27,8 @@ std::string_view rawValue(SlimNeed need);
 std::optional<SlimNeed> slimNeedFromRaw(std::string_view text);  // exact, case-sensitive
 // The needs named by `rawValues`; unknown names are dropped, duplicates collapse, no list gives none.
 std::set<SlimNeed> needsFromRawValues(const std::optional<std::vector<std::string>>& rawValues);
+// The launchd labels that stay running while an app with this need uses the simulator (defined with the catalogue).
+const std::vector<std::string>& keptLabels(SlimNeed need);
 
 void to_json(nlohmann::json& json, SlimNeed need);
 void from_json(const nlohmann::json& json, SlimNeed& need);  // throws on an unknown name
