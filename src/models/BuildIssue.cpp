@@ -4,33 +4,22 @@
 
 namespace corvale {
 
-std::string_view rawValue(IssueSeverity severity) {
-  switch (severity) {
-    case IssueSeverity::note: return "note";
-    case IssueSeverity::warning: return "warning";
-    case IssueSeverity::error: return "error";
-  }
-  return "";
+namespace {
+
+// The file name of a path as Foundation reads it: trailing slashes don't count and the root is "/".
+std::string lastPathComponent(const std::string& path) {
+  auto end = path.find_last_not_of('/');
+  if (end == std::string::npos) return path.empty() ? std::string() : std::string("/");
+  auto slash = path.find_last_of('/', end);
+  auto start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(start, end + 1 - start);
 }
 
-std::optional<IssueSeverity> issueSeverityFromRaw(std::string_view text) {
-  for (auto severity : {IssueSeverity::note, IssueSeverity::warning, IssueSeverity::error})
-    if (rawValue(severity) == text) return severity;
-  return std::nullopt;
-}
-
-void to_json(nlohmann::json& json, IssueSeverity severity) { json = std::string(rawValue(severity)); }
+}  // namespace
 
 std::optional<std::string> BuildIssue::location() const {
   if (!filePath) return std::nullopt;
-  auto slash = filePath->find_last_of('/');
-  std::string name = slash == std::string::npos ? *filePath : filePath->substr(slash + 1);
-  if (name.empty() && slash != std::string::npos) {
-    // A trailing slash: the last component is the one before it.
-    auto trimmed = filePath->substr(0, filePath->find_last_not_of('/') + 1);
-    auto previous = trimmed.find_last_of('/');
-    name = previous == std::string::npos ? trimmed : trimmed.substr(previous + 1);
-  }
+  std::string name = lastPathComponent(*filePath);
   if (!line) return name;
   name += ":" + std::to_string(*line);
   if (column) name += ":" + std::to_string(*column);
