@@ -29,3 +29,25 @@ UUIDGenerator incrementingUUIDs() {
 }
 
 }  // namespace corvale
+
+namespace corvale {
+
+LocalTime systemLocalTime() {
+  return [](Date date) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    return fields;
+  };
+}
+
+LocalTime utcLocalTime() {
+  return [](Date date) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    return fields;
+  };
+}
+
+}  // namespace corvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <stop_token>
 
@@ -29,6 +30,11 @@ class LiveClock final : public Clock {
 // The current date and fresh ids, injectable so tests are stable.
 using DateGenerator = std::function<Date()>;
 using UUIDGenerator = std::function<UUID()>;
+
+// The calendar fields of a date in the user's time zone; injectable so dated names are stable in tests.
+using LocalTime = std::function<std::tm(Date)>;
+LocalTime systemLocalTime();
+LocalTime utcLocalTime();
 
 // Counts up from 00000000-0000-0000-0000-000000000000, for tests.
 UUIDGenerator incrementingUUIDs();

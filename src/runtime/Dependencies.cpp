@@ -27,6 +27,7 @@ Dependencies Dependencies::live() {
   deps.clock = std::make_shared<LiveClock>();
   deps.date = [] { return std::chrono::system_clock::now(); };
   deps.uuid = [] { return UUID::random(); };
+  deps.localTime = systemLocalTime();
   deps.paths = Paths::live();
   deps.defaults = std::make_shared<JsonFileUserDefaults>(deps.paths.storageFolder() / "defaults.json");
   deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
@@ -38,6 +39,7 @@ Dependencies Dependencies::test() {
   deps.clock = std::make_shared<UnimplementedClock>();
   deps.date = unimplemented<Date>("date");
   deps.uuid = unimplemented<UUID>("uuid");
+  deps.localTime = utcLocalTime();  // stable whatever the machine's zone
   deps.defaults = std::make_shared<InMemoryUserDefaults>();
   deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
   // A home that does not exist: nothing reaches a real folder unless a test gives a temp home.

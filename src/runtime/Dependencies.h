@@ -15,6 +15,7 @@ struct Dependencies {
   std::shared_ptr<Clock> clock;
   DateGenerator date;
   UUIDGenerator uuid;
+  LocalTime localTime;
   std::shared_ptr<UserDefaults> defaults;
   std::shared_ptr<SharedRegistry> shared;
   Paths paths;
