@@ -2,8 +2,23 @@
 
 namespace fakexcode {
 
-// The process runner's test helper: writes given bytes in chunks with pauses, floods, stays silent, exits with a
-// chosen status, or runs until signalled. Arguments follow `fake-xcode helper`.
+// The process runner's test helper: runs a list of commands in order, then exits 0.
+//   write TEXT        the bytes of TEXT on stdout, as given
+//   hex HEX           the bytes spelled in hexadecimal on stdout ("e282" "ac0a")
+//   stderr TEXT       the bytes of TEXT on stderr
+//   sleep MS          pause
+//   flood BYTES       BYTES bytes of 99-letter lines on stdout in large writes
+//   lines N SIZE      N lines of SIZE bytes each, the line feed included
+//   pid               its process id and a line feed
+//   cwd               its working folder and a line feed
+//   touch PATH        creates an empty file (tests wait for it to know the helper got there)
+//   silent            nothing
+//   exit CODE         exits with CODE
+//   raise SIGNAL      dies by SIGNAL (a number)
+//   wait-signal       runs until a signal ends it
+//   spawn-grandchild-holding-pipe
+//                     starts a process that keeps stdout and stderr open for up to a minute and prints
+//                     "grandchild PID" on a line
 int runHelper(int argc, char** argv);
 
 }  // namespace fakexcode

@@ -1,0 +1,196 @@
+#include "clients/ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace corvale {
+
+namespace {
+
+// After the tool has exited, a descendant may still hold the pipe: what the tool wrote is already in the pipe,
+// so drain that, give stragglers this long to finish, then stop.
+constexpr auto drainGrace = std::chrono::milliseconds(100);
+// More than any pipe holds: the tool's own unread output is always taken whole.
+constexpr std::size_t drainAtLeast = std::size_t{2} << 20;
+constexpr std::size_t readSize = std::size_t{64} << 10;
+
+int makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int fds[2];
+#if defined(__linux__)
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+#else
+  if (::pipe(fds) != 0) return errno;
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+#endif
+  readEnd.reset(fds[0]);
+  writeEnd.reset(fds[1]);
+  return 0;
+}
+
+std::int32_t exitCodeFromStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  return -1;
+}
+
+struct SpawnFileActions {
+  posix_spawn_file_actions_t value;
+  SpawnFileActions() { posix_spawn_file_actions_init(&value); }
+  ~SpawnFileActions() { posix_spawn_file_actions_destroy(&value); }
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t value;
+  SpawnAttributes() { posix_spawnattr_init(&value); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+};
+
+}  // namespace
+
+Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string& executable,
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::optional<std::string>& currentDirectory) {
+  UniqueFd readEnd, writeEnd;
+  if (int error = makePipe(readEnd, writeEnd)) return Failure{error};
+
+  // Both ends are close-on-exec, so a tool started at the same time by another thread never inherits them;
+  // dup2 gives the child its own stdout and stderr without that flag.
+  SpawnFileActions actions;
+  int error = posix_spawn_file_actions_adddup2(&actions.value, writeEnd.get(), STDOUT_FILENO);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions.value, writeEnd.get(), STDERR_FILENO);
+  if (!error && currentDirectory)
+    error = posix_spawn_file_actions_addchdir_np(&actions.value, currentDirectory->c_str());
+  if (error) return Failure{error};
+
+  // The tool starts with no blocked signals and default dispositions, whatever this thread has set, so SIGTERM
+  // always reaches it.
+  SpawnAttributes attributes;
+  sigset_t noSignals, allSignals;
+  sigemptyset(&noSignals);
+  sigfillset(&allSignals);
+  sigdelset(&allSignals, SIGKILL);
+  sigdelset(&allSignals, SIGSTOP);
+  posix_spawnattr_setsigmask(&attributes.value, &noSignals);
+  posix_spawnattr_setsigdefault(&attributes.value, &allSignals);
+  posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(executable.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  error = posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+  writeEnd.reset();  // only the child writes; its exit must end the pipe
+  if (error) return Failure{error};
+  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(readEnd)));
+}
+
+ChildProcess::~ChildProcess() = default;
+
+bool ChildProcess::isRunning() const {
+  std::lock_guard lock(m_mutex);
+  return !m_reaped;
+}
+
+void ChildProcess::terminate() {
+  // Under the mutex: reaping also happens under it, so the pid cannot be reused meanwhile.
+  std::lock_guard lock(m_mutex);
+  if (!m_reaped) ::kill(m_pid, SIGTERM);
+}
+
+void ChildProcess::waitAndReap() {
+  // Wait for the exit without reaping, then reap under the mutex.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(m_mutex);
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  m_reaped = true;
+  // Someone else reaped it (SIGCHLD ignored): the status is lost; report a failure, not a success.
+  m_exitCode = reaped == m_pid ? exitCodeFromStatus(status) : -1;
+}
+
+std::int32_t ChildProcess::readUntilExit(const std::function<void(std::string_view)>& onBytes) {
+  const int output = m_output.get();
+  auto buffer = std::make_unique<char[]>(readSize);
+  // Returns the bytes read, 0 at the end of the pipe, -1 on a read error (which counts as the end).
+  auto readOnce = [&]() -> ssize_t {
+    for (;;) {
+      ssize_t n = ::read(output, buffer.get(), readSize);
+      if (n > 0) onBytes(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+
+  // A waiter reaps the tool and wakes the reader, so a descendant holding the pipe cannot keep the run alive.
+  UniqueFd wakeRead, wakeWrite;
+  std::jthread waiter;
+  if (makePipe(wakeRead, wakeWrite) == 0) {
+    try {
+      waiter = std::jthread([this, wake = wakeWrite.get()] {
+        waitAndReap();
+        char byte = 1;
+        while (::write(wake, &byte, 1) < 0 && errno == EINTR) {
+        }
+      });
+    } catch (const std::system_error&) {
+      wakeRead.reset();
+    }
+  }
+
+  bool ended = false;   // the pipe reached its end
+  bool exited = false;  // the waiter has reaped the tool
+  while (!ended && !exited) {
+    pollfd fds[2] = {{output, POLLIN, 0}, {wakeRead.get(), POLLIN, 0}};
+    int ready = ::poll(fds, wakeRead ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) ended = readOnce() <= 0;
+    if (wakeRead && fds[1].revents) exited = true;
+  }
+
+  if (!ended && exited) {
+    const auto deadline = std::chrono::steady_clock::now() + drainGrace;
+    std::size_t drained = 0;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      int timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      if (timeout == 0 && drained >= drainAtLeast) break;  // a descendant keeps writing
+      pollfd fd{output, POLLIN, 0};
+      int ready = ::poll(&fd, 1, timeout);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      ssize_t n = readOnce();
+      if (n <= 0) break;
+      drained += static_cast<std::size_t>(n);
+    }
+  }
+  // A descendant that still writes gets EPIPE instead of filling the pipe forever.
+  m_output.reset();
+
+  if (waiter.joinable()) waiter.join();
+  else waitAndReap();
+  std::lock_guard lock(m_mutex);
+  return m_exitCode;
+}
+
+}  // namespace corvale

@@ -1,0 +1,330 @@
+#include "clients/ProcessRegistry.h"
+#include "clients/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string fakeXcode = CORVALE_FAKE_XCODE;
+const std::string replacement = "\xEF\xBF\xBD";
+
+std::vector<std::string> helper(std::vector<std::string> commands) {
+  commands.insert(commands.begin(), "helper");
+  return commands;
+}
+
+// Polls `condition` for at most 10 s.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Gone and reaped: a zombie would still accept signal 0.
+bool isGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// This test program has no child left, running or unreaped (waitid with WNOWAIT reaps nothing).
+bool hasNoChildren() {
+  siginfo_t info{};
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// Every event until the stream ends; a stream still open after 10 s fails the test instead of hanging it.
+std::vector<BuildEvent> collect(EventStream<BuildEvent>& stream) {
+  std::stop_source timeout;
+  std::jthread watchdog([&timeout](std::stop_token done) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, done, 10s, [] { return false; });
+    if (!done.stop_requested()) timeout.request_stop();
+  });
+  std::vector<BuildEvent> events;
+  while (auto event = stream.next(timeout.get_token())) events.push_back(std::move(*event));
+  if (timeout.stop_requested()) ADD_FAILURE() << "the stream did not end";
+  return events;
+}
+
+std::vector<std::string> describeAll(const std::vector<BuildEvent>& events) {
+  std::vector<std::string> out;
+  for (const auto& event : events) out.push_back(describe(event));
+  return out;
+}
+
+std::string describeNext(EventStream<BuildEvent>& stream) {
+  auto event = stream.next();
+  return event ? describe(*event) : "end";
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "corvale-shell-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+TEST(Shell, CaptureReturnsStatusAndMergedOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::int32_t exitCode;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"exit 1 is a normal result", {"write", "oops\n", "exit", "1"}, 1, "oops\n"},
+      {"exit 255", {"exit", "255"}, 255, ""},
+      {"silence", {"silent"}, 0, ""},
+      {"stdout and stderr in the order written", {"write", "a", "stderr", "b", "write", "c\n"}, 0, "abc\n"},
+      {"invalid UTF-8 repaired", {"hex", "61ff62c30a"}, 0, "a" + replacement + "b" + replacement + "\n"},
+      {"character written in two pieces", {"hex", "e282", "sleep", "20", "hex", "ac"}, 0, "\xE2\x82\xAC"},
+      // A death by signal reports the signal number, as the platform's process facility does.
+      {"killed by SIGKILL", {"write", "x", "raise", "9"}, 9, "x"},
+      {"killed by SIGTERM", {"raise", "15"}, 15, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = Shell::capture(fakeXcode, helper(c.commands));
+    ASSERT_TRUE(result.hasValue()) << result.error().message;
+    EXPECT_EQ(*result, (Shell::CommandResult{c.exitCode, c.output}));
+  }
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+  EXPECT_TRUE(hasNoChildren());
+}
+
+TEST(Shell, CaptureAndStreamTakeAMegabyteWithoutDeadlock) {
+  const std::size_t size = std::size_t{1} << 20;
+  auto result = Shell::capture(fakeXcode, helper({"flood", std::to_string(size), "stderr", "end"}));
+  ASSERT_TRUE(result.hasValue());
+  EXPECT_EQ(result->exitCode, 0);
+  ASSERT_EQ(result->output.size(), size + 3);
+  EXPECT_EQ(result->output.substr(0, 100), std::string(99, 'x') + "\n");
+  EXPECT_EQ(result->output.substr(size), "end");
+
+  auto stream = Shell::stream(fakeXcode, helper({"flood", std::to_string(size)}));
+  auto events = collect(stream);
+  ASSERT_EQ(events.size(), (size + 99) / 100 + 1);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) bytes += std::get<BuildEvent::Output>(events[i].value).line.size() + 1;
+  EXPECT_EQ(bytes, size + 1) << "every line but the flushed last one had its line feed";
+  EXPECT_EQ(describe(events.back()), "finished(0)");
+}
+
+TEST(Shell, ToolThatCannotStartIsReportedAndNeverRegistered) {
+  TempDir temp;
+  const auto notExecutable = (temp.path / "plain-file").string();
+  std::ofstream(notExecutable) << "#!/bin/sh\necho hi\n";
+  struct Case {
+    const char* name;
+    std::string executable;
+    std::optional<std::string> currentDirectory;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing executable", (temp.path / "no-such-tool").string(), std::nullopt, "No such file or directory"},
+      {"file without execute permission", notExecutable, std::nullopt, "Permission denied"},
+      {"missing working folder", fakeXcode, (temp.path / "gone").string(), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = Shell::capture(c.executable, helper({"silent"}), c.currentDirectory);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_EQ(result.error(), Shell::LaunchError{c.message});
+
+    auto stream = Shell::stream(c.executable, helper({"silent"}), c.currentDirectory);
+    EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::failedToStart(c.message)}));
+  }
+  EXPECT_EQ(Shell::output(cases[0].executable, {}), std::nullopt);
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+}
+
+TEST(Shell, OutputIsTheTrimmedTextOfASuccessfulRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"trimmed both ends", {"write", " \t/Applications/Xcode.app/Contents/Developer\r\n"}, "/Applications/Xcode.app/Contents/Developer"},
+      {"inner line breaks kept", {"write", "\nXcode 15.4\nBuild version 15F31d\n\n"}, "Xcode 15.4\nBuild version 15F31d"},
+      {"Unicode spaces trimmed", {"write", "\xC2\xA0v1\xE2\x80\xA8"}, "v1"},
+      {"white space only", {"write", " \n\t \r\n"}, std::nullopt},
+      {"silence", {"silent"}, std::nullopt},
+      {"non-zero exit", {"write", "partial answer\n", "exit", "1"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shell::output(fakeXcode, helper(c.commands)), c.expected) << c.name;
+}
+
+TEST(Shell, WorkingFolderIsSetOnlyWhenGiven) {
+  TempDir temp;
+  auto inFolder = Shell::capture(fakeXcode, helper({"cwd"}), temp.path.string());
+  ASSERT_TRUE(inFolder.hasValue());
+  EXPECT_EQ(inFolder->output, fs::canonical(temp.path).string() + "\n");
+
+  auto inherited = Shell::capture(fakeXcode, helper({"cwd"}));
+  ASSERT_TRUE(inherited.hasValue());
+  EXPECT_EQ(inherited->output, fs::current_path().string() + "\n");
+}
+
+TEST(Shell, StreamDeliversOneEventPerLineThenFinished) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::vector<BuildEvent> events;
+  };
+  using E = BuildEvent;
+  const std::vector<Case> cases = {
+      {"last line without line feed comes from the flush", {"write", "a\n\nb"}, {E::output("a"), E::output(""), E::output("b"), E::finished(0)}},
+      {"carriage return kept", {"write", "x\r\n"}, {E::output("x\r"), E::finished(0)}},
+      {"silence", {"silent"}, {E::finished(0)}},
+      {"character split across writes", {"hex", "e282", "sleep", "20", "hex", "ac0a"}, {E::output("\xE2\x82\xAC"), E::finished(0)}},
+      {"invalid UTF-8 and an exit status", {"hex", "ff0a", "exit", "3"}, {E::output(replacement), E::finished(3)}},
+      {"stderr lines too", {"write", "out\n", "stderr", "err\n"}, {E::output("out"), E::output("err"), E::finished(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stream = Shell::stream(fakeXcode, helper(c.commands));
+    EXPECT_EQ(describeAll(collect(stream)), describeAll(c.events));
+  }
+  EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
+}
+
+TEST(Shell, CaptureCancelledBeforeStartStillStartsThenTerminatesTheTool) {
+  std::stop_source stop;
+  stop.request_stop();
+  auto result = Shell::capture(fakeXcode, helper({"wait-signal"}), std::nullopt, stop.get_token());
+  ASSERT_TRUE(result.hasValue());
+  EXPECT_EQ(result->exitCode, SIGTERM);
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+  EXPECT_TRUE(hasNoChildren()) << "the terminated tool was reaped";
+}
+
+TEST(Shell, CaptureCancelledWhileRunningReturnsWhatTheToolLeft) {
+  TempDir temp;
+  const auto ready = temp.path / "ready";
+  std::stop_source stop;
+  std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
+  std::thread waiting([&] {
+    result = Shell::capture(fakeXcode, helper({"pid", "touch", ready.string(), "wait-signal"}), std::nullopt,
+                            stop.get_token());
+  });
+  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
+  stop.request_stop();
+  waiting.join();
+
+  ASSERT_TRUE(result && result->hasValue());
+  const auto& captured = result->value();
+  EXPECT_EQ(captured.exitCode, SIGTERM);
+  const pid_t pid = std::stoi(captured.output);
+  EXPECT_EQ(captured.output, std::to_string(pid) + "\n");
+  EXPECT_TRUE(isGone(pid));
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+}
+
+TEST(Shell, StoppingToListenTerminatesTheStreamedTool) {
+  auto stream = Shell::stream(fakeXcode, helper({"pid", "wait-signal"}));
+  auto first = stream.next();
+  ASSERT_TRUE(first);
+  const pid_t pid = std::stoi(std::get<BuildEvent::Output>(first->value).line);
+  stream.cancel();
+  EXPECT_TRUE(eventually([&] { return isGone(pid) && ProcessRegistry::shared().count() == 0; }));
+}
+
+TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
+  ProcessRegistry::shared().terminateAll();  // nothing registered: nothing happens
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+
+  TempDir temp;
+  const auto ready = temp.path / "ready";
+  std::optional<Result<Shell::CommandResult, Shell::LaunchError>> captured;
+  std::thread waiting([&] { captured = Shell::capture(fakeXcode, helper({"touch", ready.string(), "wait-signal"})); });
+  auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
+  EXPECT_EQ(describeNext(stream), "output(up)");
+  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
+  EXPECT_EQ(ProcessRegistry::shared().count(), 2u);
+
+  ProcessRegistry::shared().terminateAll();
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+  waiting.join();
+  ASSERT_TRUE(captured && captured->hasValue());
+  EXPECT_EQ(captured->value().exitCode, SIGTERM);
+  EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
+}
+
+TEST(Shell, ToolStartsWithDefaultSignalHandlingWhateverTheCallerBlocked) {
+  sigset_t term, previousMask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  struct sigaction ignore {}, previousAction {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTERM, &ignore, &previousAction);
+  ::pthread_sigmask(SIG_BLOCK, &term, &previousMask);
+  auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
+  ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  ::sigaction(SIGTERM, &previousAction, nullptr);
+
+  EXPECT_EQ(describeNext(stream), "output(up)");
+  ProcessRegistry::shared().terminateAll();
+  EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
+}
+
+TEST(Shell, DescendantHoldingThePipeDoesNotKeepTheRunAlive) {
+  auto result = Shell::capture(fakeXcode, helper({"spawn-grandchild-holding-pipe", "write", "done\n"}));
+  ASSERT_TRUE(result.hasValue());
+  EXPECT_EQ(result->exitCode, 0);
+  const auto prefix = std::string("grandchild ");
+  ASSERT_EQ(result->output.rfind(prefix, 0), 0u) << result->output;
+  const pid_t grandchild = std::stoi(result->output.substr(prefix.size()));
+  EXPECT_EQ(result->output, prefix + std::to_string(grandchild) + "\ndone\n");
+  EXPECT_EQ(::kill(grandchild, 0), 0) << "the run ended while the descendant still held the pipe";
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST(Shell, ParallelRunsKeepTheirOwnOutput) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> outputs(8);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) {
+        auto result = Shell::capture(fakeXcode, helper({"write", "run " + std::to_string(i) + "\n"}));
+        outputs[i] += result ? result->output : "launch failed\n";
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::string expected;
+    for (int round = 0; round < 5; ++round) expected += "run " + std::to_string(i) + "\n";
+    EXPECT_EQ(outputs[i], expected);
+  }
+}
+
+}  // namespace
+}  // namespace corvale
