@@ -268,7 +268,9 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
   EXPECT_EQ(describeNext(stream), "output(up)");
   ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
-  EXPECT_EQ(ProcessRegistry::shared().count(), 2u);
+  // The tool can run before its starter has registered it.
+  bool bothRegistered = eventually([&] { return ProcessRegistry::shared().count() == 2u; });
+  EXPECT_TRUE(bothRegistered);
 
   ProcessRegistry::shared().terminateAll();
   EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
