@@ -1,15 +1,87 @@
+#include "CallLog.h"
+#include "Context.h"
+#include "Faults.h"
 #include "HelperMode.h"
+#include "Output.h"
+#include "Processes.h"
+#include "Signals.h"
+#include "ToolError.h"
+#include "Tools.h"
+#include "World.h"
 
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <string_view>
 
+namespace fakexcode {
+
+namespace {
+
+int dispatch(const Context& context) {
+  if (context.tool == "xcrun") return runXcrun(context);
+  if (context.tool == "xcode-select") return runXcodeSelect(context);
+  if (context.tool == "open") return runOpen(context);
+  if (context.tool == "PlistBuddy") return runPlistBuddy(context);
+  if (context.tool == "pkill") return runPkill(context);
+  if (context.tool == "killall") return runKillall(context);
+  return unknownCommand(context);
+}
+
+// `fake-xcode <command> ...` under its own name: helpers for tests, never recorded in the calls log.
+//   helper ...     the process runner's test helper (HelperMode.h)
+//   world ROOT     prints the tool root's world.json, seeding it first when needed
+//   reap ROOT      SIGKILLs every process still registered in the tool root (a test tidying up after itself)
+int runOwnCommand(int argc, char** argv) {
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "helper") return runHelper(argc - 2, argv + 2);
+  if ((command == "world" || command == "reap") && argc == 3) {
+    const Context context = Context::forRoot(argv[2]);
+    if (command == "world") {
+      writeOut(nlohmann::json(World::load(context)).dump(2) + "\n");
+    } else {
+      World::update(context, [](World& world) {
+        for (const auto& process : world.processes) {
+          if (isLive(process)) ::kill(process.pid, SIGKILL);
+        }
+        world.processes.clear();
+      });
+    }
+    return 0;
+  }
+  writeErr("usage: fake-xcode helper ... | fake-xcode world ROOT | fake-xcode reap ROOT\n");
+  return kUsage;
+}
+
+}  // namespace
+
+}  // namespace fakexcode
+
 // One program, linked into a tool root under the names of Xcode's tools; it answers according to its name.
 int main(int argc, char** argv) {
+  using namespace fakexcode;
   std::string_view name = argv[0];
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  // `fake-xcode helper ...`: the process runner's test helper.
-  if (name == "fake-xcode" && argc > 1 && std::strcmp(argv[1], "helper") == 0) return fakexcode::runHelper(argc - 2, argv + 2);
-  std::fprintf(stderr, "fake-xcode: unknown tool %.*s\n", static_cast<int>(name.size()), name.data());
-  return 1;
+  try {
+    if (name == "fake-xcode") return runOwnCommand(argc, argv);
+    Signals::install();
+    int status;
+    {
+      const Context context = Context::make(argv[0], std::vector<std::string>(argv + 1, argv + argc));
+      recordCall(context);
+      if (auto fault = matchingFault(context)) {
+        status = applyFault(context, *fault);
+      } else {
+        status = dispatch(context);
+      }
+    }
+    if (Signals::stopRequested()) Signals::dieOfStopSignal();
+    return status;
+  } catch (const ToolError& error) {
+    writeErr(std::string(error.what()) + "\n");
+    if (Signals::stopRequested()) Signals::dieOfStopSignal();
+    return error.status;
+  } catch (const std::exception& error) {
+    writeErr(std::string("fake-xcode: ") + error.what() + "\n");
+    return kBadState;
+  }
 }

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "clients/ToolPaths.h"
+#include "support/Paths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvale {
+
+// A private stand-in toolchain for one test: a fresh tool root in a unique temp folder (links to fake-xcode
+// under usr/bin/xcrun, xcode-select, open, pkill, killall, pgrep and usr/libexec/PlistBuddy), its state folder,
+// and a temp home under which the stand-in writes DerivedData and archives. Nothing is shared with other tests;
+// everything is removed on destruction. Point clients at it with toolPaths() and paths().
+//
+// State files (in stateFolder()):
+//   config.json   {"home": "...", "developerDir": "...", "xcodeVersion": "16.4", "xcodeBuild": "16F6",
+//                  "scenario": "errors"}; written by this helper, every key optional.
+//   world.json    simulators (fresh UDIDs, seeded on first use), runtimes, apps opened with `open -a`, and this
+//                 root's running builds; read it with world() / simulators().
+//   calls.jsonl   one line per call: {"tool":"xcrun","args":["xcodebuild","-version"],"cwd":"/..."}; see calls().
+//   faults.json   fault switches, a JSON array of rules; the first rule whose tool and leading args match a
+//                 call replaces its answer: {"tool","args","output":[lines],"exitStatus":1,"hang":false}.
+//                 Output goes to stdout when exitStatus is 0, else stderr; "hang" prints the output and then
+//                 runs until signalled. Set them with fail(), answer() and hang().
+// Projects: tests/fixtures/projects/<Name> holds sample projects, each with a fake-xcode.json scenario file
+// (see tools/fake-xcode/Scenario.h) that says what xcodebuild answers for it.
+class FakeXcode {
+ public:
+  struct Call {
+    std::string tool;  // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep
+    std::vector<std::string> args;
+    std::string cwd;
+    bool operator==(const Call&) const = default;
+  };
+
+  struct Simulator {
+    std::string udid;
+    std::string name;
+    std::string runtime;  // com.apple.CoreSimulator.SimRuntime.iOS-18-2
+    std::string state;    // Shutdown, Booted, ...
+    bool isAvailable = true;
+    bool operator==(const Simulator&) const = default;
+  };
+
+  // For tests of the stand-in itself; clients run tools through Shell.
+  struct Run {
+    int exitStatus = 0;  // the exit status, or 128 + the signal that ended the tool
+    std::string output;  // stdout and stderr together
+  };
+
+  FakeXcode();
+  ~FakeXcode();
+  FakeXcode(const FakeXcode&) = delete;
+  FakeXcode& operator=(const FakeXcode&) = delete;
+
+  const std::filesystem::path& root() const { return m_root; }  // what CORVALE_TOOL_ROOT would be
+  const std::filesystem::path& home() const { return m_home; }
+  std::filesystem::path stateFolder() const { return m_root / "state"; }
+  ToolPaths toolPaths() const { return ToolPaths::withRoot(m_root.string()); }
+  Paths paths() const { return Paths::forHome(m_home); }
+
+  // Every call so far, in order; or only those of one tool (and leading arguments).
+  std::vector<Call> calls() const;
+  std::vector<Call> calls(std::string_view tool, const std::vector<std::string>& leadingArgs = {}) const;
+  void clearCalls();
+
+  // Chooses the scenario every project answers with ("clean", "errors", "long", ... as its fake-xcode.json
+  // names them); an empty name returns to each project's own default.
+  void setScenario(const std::string& name);
+  // Sets one key of config.json (developerDir, xcodeVersion, xcodeBuild, ...).
+  void setConfig(const std::string& key, const nlohmann::json& value);
+
+  // From now until clearFaults(), calls of `tool` whose arguments start with `leadingArgs` print `output` and
+  // exit with `exitStatus` instead of answering; answer() is the same with exit 0 (output on stdout), hang()
+  // prints and then runs until signalled. The earliest matching rule wins.
+  void fail(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output,
+            int exitStatus = 1);
+  void answer(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output);
+  void hang(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output = {});
+  void clearFaults();
+
+  // The stand-in's world (seeded on first use) and its simulators in seed order: iOS 26.0, 18.5, 18.5, ...
+  nlohmann::json world() const;
+  std::vector<Simulator> simulators() const;
+  // The first simulator with this name (and runtime identifier suffix such as "iOS-18-2" when given).
+  Simulator simulator(std::string_view name, std::string_view runtimeSuffix = {}) const;
+
+  // A sample project folder under tests/fixtures/projects (read-only: the stand-in never writes into it).
+  static std::filesystem::path fixtureProject(std::string_view name);
+  // A writable copy of a sample project folder under this test's temp folder.
+  std::filesystem::path copyProject(std::string_view name) const;
+
+  // Runs one of the root's tools directly ("xcrun", "PlistBuddy", ...) and waits for it.
+  Run run(const std::string& tool, const std::vector<std::string>& args) const;
+  // The absolute path of one of the root's tools.
+  std::filesystem::path tool(const std::string& name) const;
+
+ private:
+  void addFault(const nlohmann::json& rule);
+  void updateConfig(const std::function<void(nlohmann::json&)>& change);
+
+  std::filesystem::path m_folder;
+  std::filesystem::path m_root;
+  std::filesystem::path m_home;
+};
+
+}  // namespace corvale

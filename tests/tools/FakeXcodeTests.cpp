@@ -1,0 +1,402 @@
+// Tests of the stand-in toolchain itself: that it answers in the shapes the clients read, records every call,
+// keeps each tool root to itself and dies when told to.
+#include "runtime/UUID.h"
+#include "support/FakeXcode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace corvale {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A tool started in the background, for the tests that signal it while it runs.
+class Started {
+ public:
+  explicit Started(const std::vector<std::string>& argv) {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    m_fd = fds[0];
+  }
+  ~Started() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    ::close(m_fd);
+  }
+
+  // Blocks until the tool has written its first line (so it is running and registered).
+  std::string firstLine() {
+    std::string line;
+    char c;
+    while (::read(m_fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+  // Waits for the end; a tool still running after 10 s is killed, so a stuck tool fails instead of hanging.
+  int wait() {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::jthread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) ::kill(m_pid, SIGKILL);
+    });
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    ended.notify_one();
+    return status;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_fd = -1;
+};
+
+std::vector<std::string> buildArgs(const fs::path& project, const std::string& destination) {
+  return {"xcodebuild", "build", "-workspace", (project / "SyncUps.xcodeproj/project.xcworkspace").string(),
+          "-scheme",    "SyncUps", "-destination", destination, "-quiet", "-skipMacroValidation"};
+}
+
+nlohmann::json settingsOf(const FakeXcode& fake, const fs::path& project, const std::string& destination) {
+  auto run = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-project", (project / "SyncUps.xcodeproj").string(),
+                                "-scheme", "SyncUps", "-destination", destination});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  return nlohmann::json::parse(run.output);
+}
+
+TEST(FakeXcodeTests, AnswersToolchainQuestionsAndRecordsEveryCall) {
+  FakeXcode fake;
+  EXPECT_EQ(fake.run("xcode-select", {"-p"}).output, "/Applications/Xcode.app/Contents/Developer\n");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-version"}).output, "Xcode 16.4\nBuild version 16F6\n");
+  fake.setConfig("xcodeVersion", "26.0");
+  fake.setConfig("xcodeBuild", "17A324");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-version"}).output, "Xcode 26.0\nBuild version 17A324\n");
+
+  auto unknown = fake.run("xcrun", {"frobnicate", "--now"});
+  EXPECT_EQ(unknown.exitStatus, 64);
+  EXPECT_THAT(unknown.output, HasSubstr("does not answer: xcrun frobnicate --now"));
+
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(fake.calls(), (std::vector<FakeXcode::Call>{{"xcode-select", {"-p"}, cwd},
+                                                        {"xcrun", {"xcodebuild", "-version"}, cwd},
+                                                        {"xcrun", {"xcodebuild", "-version"}, cwd},
+                                                        {"xcrun", {"frobnicate", "--now"}, cwd}}));
+  EXPECT_EQ(fake.calls("xcrun", {"xcodebuild"}).size(), 2u);
+  fake.clearCalls();
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST(FakeXcodeTests, SeedsItsOwnSimulatorsInSimctlsShapes) {
+  FakeXcode fake;
+  auto listing = fake.run("xcrun", {"simctl", "list", "-j", "devices"});
+  ASSERT_EQ(listing.exitStatus, 0);
+  const auto devices = nlohmann::json::parse(listing.output).at("devices");
+
+  int iOS18OrLater = 0, iOS17 = 0, otherPlatforms = 0, unavailable = 0;
+  for (const auto& [runtime, list] : devices.items()) {
+    if (runtime.find(".iOS-17-") != std::string::npos) ++iOS17;
+    else if (runtime.find(".iOS-18-") != std::string::npos || runtime.find(".iOS-26-") != std::string::npos) ++iOS18OrLater;
+    else if (runtime.find(".iOS-") == std::string::npos) ++otherPlatforms;
+    for (const auto& device : list) {
+      const std::string udid = device.at("udid");
+      auto parsed = UUID::parse(udid);
+      ASSERT_TRUE(parsed) << udid;
+      EXPECT_EQ(parsed->uuidString(), udid);  // upper-case
+      EXPECT_EQ(device.at("state"), "Shutdown");
+      EXPECT_TRUE(device.at("name").is_string());
+      if (!device.at("isAvailable").get<bool>()) ++unavailable;
+    }
+  }
+  EXPECT_GE(iOS18OrLater, 2);
+  EXPECT_EQ(iOS17, 1);
+  EXPECT_EQ(otherPlatforms, 1);
+  EXPECT_EQ(unavailable, 1);
+
+  // Another tool root has simulators of its own.
+  FakeXcode other;
+  for (const auto& mine : fake.simulators()) {
+    for (const auto& theirs : other.simulators()) EXPECT_NE(mine.udid, theirs.udid);
+  }
+
+  const auto phone = fake.simulator("iPhone 16", "iOS-18-2");
+  struct Case {
+    std::vector<std::string> filter;
+    std::function<bool(const FakeXcode::Simulator&)> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, [](auto&) { return true; }},
+      {{"available"}, [](auto& s) { return s.isAvailable; }},
+      {{phone.udid}, [&](auto& s) { return s.udid == phone.udid; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"simctl", "list", "-j", "devices"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    std::set<std::string> listed, expected;
+    const auto answer = nlohmann::json::parse(fake.run("xcrun", args).output);
+    for (const auto& [runtime, list] : answer.at("devices").items()) {
+      for (const auto& device : list) listed.insert(device.at("udid"));
+    }
+    for (const auto& simulator : fake.simulators()) {
+      if (c.expected(simulator)) expected.insert(simulator.udid);
+    }
+    EXPECT_EQ(listed, expected) << ::testing::PrintToString(c.filter);
+  }
+
+  const auto runtimes = nlohmann::json::parse(fake.run("xcrun", {"simctl", "list", "-j", "runtimes"}).output).at("runtimes");
+  int availableIOS = 0;
+  for (const auto& runtime : runtimes) {
+    const std::string identifier = runtime.at("identifier");
+    if (identifier.find(".iOS-") != std::string::npos && runtime.at("isAvailable").get<bool>()) ++availableIOS;
+  }
+  EXPECT_EQ(availableIOS, 4);
+}
+
+TEST(FakeXcodeTests, FaultSwitchesReplaceTheAnswerOfMatchingCalls) {
+  FakeXcode fake;
+  fake.fail("xcrun", {"xcodebuild", "-list"}, {"xcodebuild: error: broken", "second line"}, 74);
+  fake.answer("xcode-select", {"-p"}, {"/Applications/Xcode-beta.app/Contents/Developer  "});
+  const fs::path project = FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj";
+
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"xcrun", {"xcodebuild", "-list", "-json", "-project", project.string()}, 74, "xcodebuild: error: broken\nsecond line\n"},
+      {"xcode-select", {"-p"}, 0, "/Applications/Xcode-beta.app/Contents/Developer  \n"},
+      {"xcrun", {"xcodebuild", "-version"}, 0, "Xcode 16.4\nBuild version 16F6\n"},  // leading args differ
+  };
+  for (const auto& c : cases) {
+    auto run = fake.run(c.tool, c.args);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.tool << " " << ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.output, c.output) << c.tool << " " << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(fake.calls().size(), cases.size());  // failed calls are recorded too
+
+  fake.clearFaults();
+  EXPECT_EQ(fake.run("xcode-select", {"-p"}).output, "/Applications/Xcode.app/Contents/Developer\n");
+}
+
+TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
+  FakeXcode fake;
+  auto project = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project",
+                                    (FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj").string()});
+  ASSERT_EQ(project.exitStatus, 0);
+  EXPECT_THAT(project.output, HasSubstr("\"project\" : {"));
+  EXPECT_EQ(nlohmann::json::parse(project.output),
+            nlohmann::json::parse(R"({"project": {"configurations": ["Debug", "Release"], "name": "SyncUps",
+                                     "schemes": ["SyncUps"], "targets": ["SyncUps", "SyncUpsWidget"]}})"));
+
+  auto workspace = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-workspace",
+                                      (FakeXcode::fixtureProject("Runner") / "Runner.xcworkspace").string()});
+  ASSERT_EQ(workspace.exitStatus, 0);
+  EXPECT_EQ(nlohmann::json::parse(workspace.output),
+            nlohmann::json::parse(R"({"workspace": {"name": "Runner", "schemes": ["Runner"]}})"));
+
+  auto missing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project", "/nowhere/Gone.xcodeproj"});
+  EXPECT_EQ(missing.exitStatus, 66);
+  EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");
+}
+
+TEST(FakeXcodeTests, BuildReplaysTheScenarioLogAndWritesTheProductItsSettingsName) {
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  {
+    FakeXcode fake;
+    const std::string destination = "id=" + fake.simulator("iPhone 16 Pro").udid;
+    auto build = fake.run("xcrun", buildArgs(project, destination));
+    EXPECT_EQ(build.exitStatus, 0);
+    EXPECT_EQ(build.output, readFile(project / "logs/clean-build.log"));
+
+    const auto settings = settingsOf(fake, project, destination);
+    ASSERT_EQ(settings.size(), 2u);
+    const auto& app = settings[0].at("buildSettings");
+    EXPECT_EQ(settings[0].at("target"), "SyncUps");
+    EXPECT_EQ(app.at("PRODUCT_BUNDLE_IDENTIFIER"), "co.pointfree.SyncUps");
+    EXPECT_EQ(app.at("MARKETING_VERSION"), "1.0");
+    EXPECT_EQ(app.at("SRCROOT"), project.string());
+    const fs::path appPath = fs::path(app.at("TARGET_BUILD_DIR").get<std::string>()) / app.at("FULL_PRODUCT_NAME").get<std::string>();
+    EXPECT_TRUE(appPath.string().starts_with((fake.home() / "Library/Developer/Xcode/DerivedData/SyncUps-").string())) << appPath;
+    EXPECT_TRUE(fs::exists(appPath / "PlugIns/SyncUpsWidget.appex/Info.plist"));
+    EXPECT_TRUE(fs::exists(fs::path(app.at("TARGET_TEMP_DIR").get<std::string>()) / "SyncUps.app-Simulated.xcent"));
+    auto identifier = fake.run("PlistBuddy", {"-c", "Print :CFBundleIdentifier", (appPath / "Info.plist").string()});
+    EXPECT_EQ(identifier.output, "co.pointfree.SyncUps\n");
+    auto extensionPoint = fake.run("PlistBuddy", {"-c", "Print :NSExtension:NSExtensionPointIdentifier",
+                                                  (appPath / "PlugIns/SyncUpsWidget.appex/Info.plist").string()});
+    EXPECT_EQ(extensionPoint.output, "com.apple.widgetkit-extension\n");
+  }
+  {
+    FakeXcode fake;
+    fake.setScenario("errors");
+    auto build = fake.run("xcrun", buildArgs(project, "generic/platform=iOS Simulator"));
+    EXPECT_EQ(build.exitStatus, 65);
+    EXPECT_EQ(build.output, readFile(project / "logs/errors-and-warnings.log"));
+    EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData"));
+  }
+}
+
+TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
+  FakeXcode fake;
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const std::string container = (project / "SyncUps.xcodeproj").string();
+  const fs::path archive = fake.home() / "Library/Developer/Xcode/Archives/2025-01-01/SyncUps.xcarchive";
+  auto archived = fake.run("xcrun", {"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-archivePath",
+                                     archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-scheme", "SyncUps"});
+  EXPECT_EQ(archived.exitStatus, 0);
+  EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :ApplicationProperties:ApplicationPath", (archive / "Info.plist").string()}).output,
+            "Applications/SyncUps.app\n");
+  EXPECT_TRUE(fs::exists(archive / "Products/Applications/SyncUps.app/Info.plist"));
+
+  struct Case {
+    std::string scenario;
+    std::vector<std::string> args;
+    int exitStatus;
+  };
+  const std::vector<Case> cases = {
+      {"clean", {"xcodebuild", "-resolvePackageDependencies", "-project", container}, 0},
+      {"clean", {"xcodebuild", "clean", "-project", container, "-scheme", "SyncUps"}, 0},
+      {"packagesFail", {"xcodebuild", "-resolvePackageDependencies", "-project", container}, 74},
+      {"packagesFail", {"xcodebuild", "clean", "-project", container}, 74},
+  };
+  for (const auto& c : cases) {
+    fake.setScenario(c.scenario);
+    auto run = fake.run("xcrun", c.args);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.scenario << " " << c.args[1];
+    if (c.exitStatus != 0) {
+      EXPECT_THAT(run.output, HasSubstr("xcodebuild: error: Could not resolve package dependencies:"));
+    }
+  }
+  // What a successful resolve leaves: the project's pins beside its build data, where Xcode keeps them.
+  const auto settings = settingsOf(fake, project, "generic/platform=iOS Simulator");
+  const fs::path derivedData = fs::path(settings[0].at("buildSettings").at("BUILD_DIR").get<std::string>()).parent_path().parent_path();
+  EXPECT_EQ(readFile(derivedData / "SourcePackages/Package.resolved"),
+            readFile(project / "SyncUps.xcodeproj/project.xcworkspace/xcshareddata/swiftpm/Package.resolved"));
+}
+
+TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeXcode&)> setUp;
+    std::vector<std::string> args;
+  };
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const std::vector<Case> cases = {
+      {"long build", [](FakeXcode& fake) { fake.setScenario("long"); }, buildArgs(project, "generic/platform=iOS Simulator")},
+      {"hang", [](FakeXcode& fake) { fake.hang("xcrun", {"simctl", "boot"}, {"booting"}); }, {"simctl", "boot", "X"}},
+  };
+  for (const auto& c : cases) {
+    FakeXcode fake;
+    c.setUp(fake);
+    std::vector<std::string> argv{fake.tool("xcrun").string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Started tool(argv);
+    EXPECT_FALSE(tool.firstLine().empty()) << c.name;
+    EXPECT_EQ(fake.world().at("processes").size(), 1u) << c.name;
+    ASSERT_TRUE(tool.running()) << c.name;
+    // Find the pid through the registry: the stand-in signals itself only as a real caller would.
+    ::kill(fake.world().at("processes")[0].at("pid").get<pid_t>(), SIGTERM);
+    const int status = tool.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.name;
+    EXPECT_TRUE(fake.world().at("processes").empty()) << c.name;  // it took itself off the list
+    EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData")) << c.name;
+  }
+}
+
+TEST(FakeXcodeTests, PkillAndKillallReachOnlyTheirOwnToolRoot) {
+  FakeXcode fake, neighbour;
+  EXPECT_EQ(fake.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 1);
+  auto notRunning = fake.run("killall", {"Simulator"});
+  EXPECT_EQ(notRunning.exitStatus, 1);
+  EXPECT_EQ(notRunning.output, "No matching processes belonging to you were found\n");
+
+  EXPECT_EQ(fake.run("open", {"-a", "Simulator"}).exitStatus, 0);
+  EXPECT_EQ(neighbour.run("killall", {"Simulator"}).exitStatus, 1);
+  EXPECT_EQ(fake.run("killall", {"Simulator"}).exitStatus, 0);
+  EXPECT_EQ(fake.run("killall", {"Simulator"}).exitStatus, 1);
+
+  fake.setScenario("long");
+  std::vector<std::string> argv{fake.tool("xcrun").string()};
+  for (const auto& arg : buildArgs(FakeXcode::fixtureProject("SyncUps"), "generic/platform=iOS Simulator")) argv.push_back(arg);
+  Started build(argv);
+  build.firstLine();
+  EXPECT_EQ(neighbour.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 1);
+  EXPECT_TRUE(build.running());
+  EXPECT_EQ(fake.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 0);
+  const int status = build.wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(fake.calls("pkill"), (std::vector<FakeXcode::Call>{{"pkill", {"-9", "-f", "xcodebuild"}, fs::current_path().string()},
+                                                               {"pkill", {"-9", "-f", "xcodebuild"}, fs::current_path().string()}}));
+}
+
+TEST(FakeXcodeTests, PlistBuddyPrintsKeysAsTheRealToolDoes) {
+  FakeXcode fake;
+  const std::string plist = (FakeXcode::fixtureProject("Runner") / "Runner/Info.plist").string();
+  struct Case {
+    std::string command;
+    std::string file;
+    int exitStatus;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"Print :CFBundleShortVersionString", plist, 0, "$(FLUTTER_BUILD_NAME)\n"},
+      {"Print :LSRequiresIPhoneOS", plist, 0, "true\n"},
+      {"Print :UISupportedInterfaceOrientations:1", plist, 0, "UIInterfaceOrientationLandscapeLeft\n"},
+      {"Print :CFBundleVersionMissing", plist, 1, "Print: Entry, \":CFBundleVersionMissing\", Does Not Exist\n"},
+      {"Print :CFBundleVersion", "/nowhere/Info.plist", 1,
+       "File Doesn't Exist, Will Create: /nowhere/Info.plist\nPrint: Entry, \":CFBundleVersion\", Does Not Exist\n"},
+  };
+  for (const auto& c : cases) {
+    auto run = fake.run("PlistBuddy", {"-c", c.command, c.file});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.command;
+    EXPECT_EQ(run.output, c.output) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace corvale

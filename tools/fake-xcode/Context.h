@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fakexcode {
+
+// <root>/state/config.json, every key optional:
+//   {"home": "/abs/home",                       folder under which Library/Developer/... lives
+//    "developerDir": "/Applications/Xcode.app/Contents/Developer",
+//    "xcodeVersion": "16.4", "xcodeBuild": "16F6",
+//    "scenario": "errors"}                      overrides every project's default scenario
+// Without "home" the stand-in uses $HOME (the Linux demo), else <root>/home.
+struct Config {
+  std::filesystem::path home;
+  std::string developerDir = "/Applications/Xcode.app/Contents/Developer";
+  std::string xcodeVersion = "16.4";
+  std::string xcodeBuild = "16F6";
+  std::optional<std::string> scenario;
+};
+
+// One call of the stand-in: which tool root it belongs to, the name it was called by and its arguments.
+struct Context {
+  std::filesystem::path root;   // the tool root, <root>/usr/bin/xcrun being one of the links
+  std::filesystem::path state;  // <root>/state, created on first use
+  std::string tool;             // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep
+  std::vector<std::string> args;
+  std::filesystem::path cwd;
+  Config config;
+
+  // Builds the context of this call from the link path in argv[0]; throws ToolError when no root is found.
+  static Context make(std::string_view argv0, std::vector<std::string> args);
+  // The context of a tool root given directly (the test helper's commands).
+  static Context forRoot(const std::filesystem::path& root);
+
+  std::filesystem::path derivedData() const { return config.home / "Library/Developer/Xcode/DerivedData"; }
+  std::filesystem::path stateFile(std::string_view name) const { return state / std::string(name); }
+};
+
+// The tool root that holds a link such as <root>/usr/bin/xcrun or <root>/usr/libexec/PlistBuddy.
+std::optional<std::filesystem::path> toolRootFrom(std::string_view argv0);
+
+}  // namespace fakexcode

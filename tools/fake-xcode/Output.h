@@ -1,0 +1,19 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace fakexcode {
+
+// Writes straight to the descriptor (no stdio buffer), so a replayed line reaches the reader before the next
+// delay and nothing is lost when the call dies of SIGTERM.
+void writeOut(std::string_view text);
+void writeErr(std::string_view text);
+
+// JSON the way Apple's tools print it (NSJSONSerialization, pretty): two-space indent, " : " between key and
+// value, "/" escaped as "\/", an empty array or object with a blank line inside. Keys keep their order.
+std::string appleJson(const nlohmann::ordered_json& value);
+
+}  // namespace fakexcode

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Context.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakexcode {
+
+// What a project's xcodebuild answers, from fake-xcode.json in the project's folder (the folder holding the
+// .xcodeproj or .xcworkspace, or up to two folders above it). Every key is optional:
+//   {"scenario": "clean",                            the default scenario (state config "scenario" overrides)
+//    "schemes": ["Shop"], "configurations": ["Debug", "Release"],
+//    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
+//    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first
+//                                                    literal line of project.pbxproj (so rewritten versions show)
+//    "buildSettings": {"SWIFT_VERSION": "5.0"},      added to every target's settings
+//    "targets": [{"name": "Shop", "type": "app",     app, appex, framework or xctest
+//                 "bundleIdentifier": "com.example.Shop",
+//                 "buildSettings": {"CODE_SIGN_ENTITLEMENTS": "Shop/Shop.entitlements", "INFOPLIST_FILE": "..."},
+//                 "info": {"NSCameraUsageDescription": "..."},   extra keys of the built Info.plist
+//                 "extensionPoint": "com.apple.widgetkit-extension"}],   appex only
+//    "list": STEP, "showBuildSettings": STEP, "build": STEP, "archive": STEP, "clean": STEP, "resolve": STEP,
+//    "scenarios": {"errors": {...}, "long": {...}}}  each merged over the rest (JSON merge patch) when chosen
+// STEP: {"log": "logs/build.log", "lines": ["..."], "exitStatus": 65, "lineDelayMs": 5, "repeat": 1}: the log
+// file's lines (relative to the scenario file) then "lines" are printed, "repeat" times, waiting lineDelayMs
+// after each line; then the call exits with exitStatus. For -list and -showBuildSettings the lines lead the
+// JSON, which is printed only when exitStatus is 0. "archive" falls back to "build" when absent.
+// Without a scenario file a project gets one scheme and one app target named after it, and silent success.
+struct Step {
+  std::vector<std::string> lines;
+  int exitStatus = 0;
+  int lineDelayMs = 0;
+  int repeat = 1;
+};
+
+struct Target {
+  std::string name;
+  std::string type = "app";
+  std::string bundleIdentifier;
+  std::string extensionPoint;
+  nlohmann::json buildSettings = nlohmann::json::object();
+  nlohmann::json info = nlohmann::json::object();
+};
+
+struct Scenario {
+  std::filesystem::path file;  // empty without a scenario file
+  std::string name;
+  std::vector<std::string> schemes;
+  std::vector<std::string> configurations;
+  std::optional<std::string> project;
+  bool versionsFromProjectFile = false;
+  nlohmann::json buildSettings = nlohmann::json::object();
+  std::vector<Target> targets;
+  Step list, showBuildSettings, build, archive, clean, resolve;
+
+  std::filesystem::path folder() const { return file.parent_path(); }
+};
+
+// The scenario of the project at `containerPath` (an .xcodeproj, an .xcworkspace, or the workspace inside a
+// project bundle), named `projectName` when it has no scenario file.
+Scenario loadScenario(const Context& context, const std::filesystem::path& containerPath, const std::string& projectName);
+
+// Prints the step's lines with its delay; false when a stop signal cut the replay short.
+bool replay(const Step& step);
+
+}  // namespace fakexcode

@@ -1,0 +1,56 @@
+#include "Signals.h"
+
+#include <csignal>
+#include <ctime>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace fakexcode::Signals {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStop(int signal) { stopSignal = signal; }
+
+}  // namespace
+
+void install() {
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // file and lock calls go on; sleeps and sigsuspend still return at once
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool stopRequested() { return stopSignal != 0; }
+
+bool sleepFor(int milliseconds) {
+  if (milliseconds <= 0) return !stopRequested();
+  timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (!stopRequested() && nanosleep(&remaining, &remaining) != 0) {
+  }
+  return !stopRequested();
+}
+
+void waitForStop() {
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  while (!stopRequested()) sigsuspend(&previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void dieOfStopSignal() {
+  int signal = stopSignal ? static_cast<int>(stopSignal) : SIGTERM;
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+}  // namespace fakexcode::Signals

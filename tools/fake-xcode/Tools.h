@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Context.h"
+
+#include <string>
+#include <vector>
+
+namespace fakexcode {
+
+// One entry point per tool; each returns the exit status. `args` are the arguments after the tool's name.
+int runXcrun(const Context& context);
+int runXcodebuild(const Context& context, const std::vector<std::string>& args);  // Xcodebuild.cpp
+int runSimctl(const Context& context, const std::vector<std::string>& args);      // Simctl.cpp
+int runPlistBuddy(const Context& context);                                        // PlistBuddy.cpp
+int runXcodeSelect(const Context& context);                                       // Misc.cpp
+int runXed(const Context& context, const std::vector<std::string>& args);
+int runOpen(const Context& context);
+int runPkill(const Context& context);
+int runKillall(const Context& context);
+
+// The stand-in's answer to anything it does not know: a clear message on stderr, exit 64.
+int unknownCommand(const Context& context);
+
+}  // namespace fakexcode

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Context.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fakexcode {
+
+// The stand-in's picture of the machine, kept in <root>/state/world.json so every call of one tool root sees
+// the same simulators. Seeded with fresh UDIDs on first use, so two tool roots never share a simulator.
+// Tool families extend it with the fields they need (add them here, with a default).
+struct Runtime {
+  std::string identifier;  // com.apple.CoreSimulator.SimRuntime.iOS-18-2
+  std::string name;        // iOS 18.2
+  std::string version;     // 18.2
+  std::string buildversion;
+  std::string platform;  // iOS, watchOS
+  bool isAvailable = true;
+};
+
+struct Device {
+  std::string udid;  // upper-case UUID text
+  std::string name;
+  std::string deviceTypeIdentifier;
+  std::string runtime;  // a runtime identifier; a runtime missing from `runtimes` makes the device unavailable
+  std::string state = "Shutdown";
+  bool isAvailable = true;
+  std::string availabilityError;  // only for an unavailable device
+};
+
+// A long-running call of this tool root (a build, a hang), the only kind of process pkill and killall may
+// signal. startTime (from /proc) tells a live entry from a reused pid.
+struct RunningProcess {
+  int pid = 0;
+  unsigned long long startTime = 0;
+  std::string name;  // what killall matches: xcodebuild for `xcrun xcodebuild ...`
+  std::string commandLine;  // what pkill -f matches
+};
+
+struct DeviceType {
+  std::string name;
+  std::string identifier;
+  std::string productFamily;
+};
+
+struct World {
+  std::vector<Runtime> runtimes;
+  std::vector<Device> devices;
+  std::vector<std::string> runningApps;  // apps opened with `open -a` (Simulator, Xcode) until killall quits them
+  std::vector<RunningProcess> processes;
+
+  static World seeded();
+  // The world of this tool root, seeded on first use.
+  static World load(const Context& context);
+  // Changes the world under its lock and saves it atomically.
+  static void update(const Context& context, const std::function<void(World&)>& change);
+
+  const Runtime* runtime(std::string_view identifier) const;
+  const Device* device(std::string_view udid) const;
+};
+
+// The device types the seeded simulators use, for the runtimes' supportedDeviceTypes.
+const std::vector<DeviceType>& deviceTypes();
+
+void to_json(nlohmann::json& json, const Runtime& value);
+void from_json(const nlohmann::json& json, Runtime& value);
+void to_json(nlohmann::json& json, const Device& value);
+void from_json(const nlohmann::json& json, Device& value);
+void to_json(nlohmann::json& json, const RunningProcess& value);
+void from_json(const nlohmann::json& json, RunningProcess& value);
+void to_json(nlohmann::json& json, const World& value);
+void from_json(const nlohmann::json& json, World& value);
+
+}  // namespace fakexcode
