@@ -1,5 +1,5 @@
 #include "support/DerivedDataFolders.h"
-#include "support/TempFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -21,13 +21,13 @@ std::vector<std::string> names(const std::vector<std::filesystem::path>& folders
 }
 
 TEST(DerivedDataFolders, PlainPrefixOfTheBundleName) {
-  test::TempFolder home;
+  testing::TemporaryFolder home;
   const Paths paths = Paths::forHome(home.path());
   EXPECT_TRUE(derivedDataFolders(projectAt("/w/Shop.xcodeproj"), paths).empty());  // no DerivedData at all
 
   for (const char* name : {"Shop-abc", "Shop-def", "Other-xyz", "Shop-Admin-ghi", "shop-lower", "Shopping-jkl"})
     std::filesystem::create_directories(paths.derivedData() / name);
-  test::writeFile(paths.derivedData() / "Shop-file", "");  // entries that aren't folders count too
+  testing::writeFile(paths.derivedData() / "Shop-file", "");  // entries that aren't folders count too
 
   const std::vector<std::string> shop = {"Shop-Admin-ghi", "Shop-abc", "Shop-def", "Shop-file"};
   EXPECT_EQ(names(derivedDataFolders(projectAt("/w/Shop.xcodeproj"), paths)), shop);

@@ -1,5 +1,5 @@
 #include "support/IssueParser.h"
-#include "support/ReadFixture.h"
+#include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -132,7 +132,7 @@ TEST(IssueParser, RealLogs) {
       {"xcpretty.linker-error-excerpts.txt", {2, 0, 0}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(countIssues(test::readFixture(std::string("build-logs/") + c.file)), c.expected) << c.file;
+    EXPECT_EQ(countIssues(testing::fixtureFile(std::string("build-logs/") + c.file)), c.expected) << c.file;
 
   // A few real lines in full.
   expectIssue(IssueParser::parse("/Users/john/Git/Wyrd/splat-ply/splatLoader.cpp:55:23: error: expected ';' after return statement"),
@@ -153,7 +153,7 @@ TEST(IssueParser, RealLogs) {
 }
 
 TEST(IssueParser, ParsesFromSeveralThreadsAtOnce) {
-  auto log = test::readFixture("build-logs/xcodebuild.nvim-tc3-warnings-error-spm-checkout.log");
+  auto log = testing::fixtureFile("build-logs/xcodebuild.nvim-tc3-warnings-error-spm-checkout.log");
   std::vector<Counts> results(4);
   {
     std::vector<std::jthread> threads;

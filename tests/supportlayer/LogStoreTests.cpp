@@ -1,5 +1,5 @@
 #include "support/LogStore.h"
-#include "support/TempFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 class LogStoreTest : public ::testing::Test {
  protected:
-  test::TempFolder home;
+  testing::TemporaryFolder home;
   Paths paths = Paths::forHome(home.path());
   UUID id = *UUID::parse("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
 
@@ -30,7 +30,7 @@ TEST_F(LogStoreTest, UrlCreatesTheFolderButNotTheFile) {
 TEST_F(LogStoreTest, BuildsStartAfreshAndRunsAppend) {
   writeLines(false, {"run 1 line"});
   writeLines(true, {"build line 1", "", "build line 3 \xE2\x80\xA6"});
-  EXPECT_EQ(test::readFile(file()), "build line 1\n\nbuild line 3 \xE2\x80\xA6\n");
+  EXPECT_EQ(testing::readAll(file()), "build line 1\n\nbuild line 3 \xE2\x80\xA6\n");
   writeLines(false, {"console a", "console b"});
   EXPECT_EQ(LogStore::tail(paths, id), "build line 1\n\nbuild line 3 \xE2\x80\xA6\nconsole a\nconsole b\n");
 }
@@ -44,7 +44,7 @@ TEST_F(LogStoreTest, ALateLineFromACancelledWriterNeverReachesTheNextLog) {
   next->write("new build");
   cancelled->write("late line");
   next->write("second");
-  EXPECT_EQ(test::readFile(file()), "new build\nsecond\n");
+  EXPECT_EQ(testing::readAll(file()), "new build\nsecond\n");
 }
 
 TEST_F(LogStoreTest, Tail) {
@@ -69,7 +69,7 @@ TEST_F(LogStoreTest, Tail) {
   };
   for (const auto& c : cases) {
     LogStore::deleteLog(paths, id);
-    if (c.content) test::writeFile(file(), *c.content);
+    if (c.content) testing::writeFile(file(), *c.content);
     auto tail = LogStore::tail(paths, id, LogStore::tailBytes);
     // Compared as a flag so a mismatch doesn't print a quarter megabyte.
     EXPECT_TRUE(tail == c.expected) << c.name << ": got " << tail.size() << " bytes starting " << tail.substr(0, 60);
@@ -84,7 +84,7 @@ TEST_F(LogStoreTest, FailuresDegradeQuietly) {
 
   // A logs "folder" that is a file: no writer, an empty tail.
   std::filesystem::remove_all(paths.logsFolder());
-  test::writeFile(paths.logsFolder(), "not a folder");
+  testing::writeFile(paths.logsFolder(), "not a folder");
   EXPECT_FALSE(LogStore::Writer::make(LogStore::url(paths, id), true));
   EXPECT_EQ(LogStore::tail(paths, id), "");
 }

@@ -1,6 +1,6 @@
 #include "support/MacroApproval.h"
-#include "support/ReadFixture.h"
-#include "support/TempFolder.h"
+#include "support/FixtureFile.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +28,7 @@ std::string trustJson(const std::vector<Approval>& approvals) {
 
 class MacroApprovalTest : public ::testing::Test {
  protected:
-  test::TempFolder home;
+  testing::TemporaryFolder home;
   Paths paths = Paths::forHome(home.path());
   Project project = [this] {
     Project p;
@@ -43,7 +43,7 @@ class MacroApprovalTest : public ::testing::Test {
   std::filesystem::path trust() { return MacroApproval::trustFile(paths); }
   std::vector<Approval> trustEntries() {
     std::vector<Approval> entries;
-    for (const auto& e : json::parse(test::readFile(trust())))
+    for (const auto& e : json::parse(testing::readAll(trust())))
       entries.push_back({e.at("fingerprint"), e.at("packageIdentity"), e.at("targetName")});
     return entries;
   }
@@ -53,12 +53,12 @@ TEST_F(MacroApprovalTest, NothingKnownPinnedLeavesTheTrustFileAlone) {
   MacroApproval::approve(project, paths);  // no pin file anywhere
   EXPECT_FALSE(std::filesystem::exists(trust().parent_path()));
 
-  test::writeFile(shared(), resolved({{"swift-collections", "abc"}, {"Swift-Case-Paths", "def"}, {"swift-perception", ""}}));
+  testing::writeFile(shared(), resolved({{"swift-collections", "abc"}, {"Swift-Case-Paths", "def"}, {"swift-perception", ""}}));
   MacroApproval::approve(project, paths);
   EXPECT_FALSE(std::filesystem::exists(trust().parent_path()));
 
   // The old layout with pins under "object" yields nothing, although it pins swift-case-paths.
-  test::writeFile(shared(), test::readFixture("swiftpm/Package.resolved.v1.tca-workspace.json"));
+  testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v1.tca-workspace.json"));
   EXPECT_TRUE(MacroApproval::pins(project, paths).empty());
 }
 
@@ -67,27 +67,27 @@ TEST_F(MacroApprovalTest, PinFilesInOrder) {
   EXPECT_EQ(MacroApproval::resolvedFiles(project, paths).front(), shared());
 
   // A real project-bundle pin file: the shared one is used and DerivedData is not read.
-  test::writeFile(shared(), test::readFixture("swiftpm/Package.resolved.v2.tca-integration-xcodeproj.json"));
-  test::writeFile(derived("Shop-abc"), resolved({{"swift-perception", "dd"}}));
+  testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-xcodeproj.json"));
+  testing::writeFile(derived("Shop-abc"), resolved({{"swift-perception", "dd"}}));
   EXPECT_EQ(MacroApproval::pins(project, paths),
             (Pins{{"swift-case-paths", "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af"},
                   {"swift-dependencies", "e9e82b5302025092ab8358e794f89a0f0397dd9d"}}));
 
   // A shared file that pins nothing known: the build-data copies are tried in turn.
-  test::writeFile(shared(), resolved({{"swift-collections", "abc"}}));
+  testing::writeFile(shared(), resolved({{"swift-collections", "abc"}}));
   EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
 
   // A broken pin file is passed over, and so is one with a pin that isn't an object.
-  test::writeFile(shared(), "{ not json");
+  testing::writeFile(shared(), "{ not json");
   EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
-  test::writeFile(shared(), R"({"pins": [{"identity": "swift-case-paths", "state": {"revision": "r"}}, 3]})");
+  testing::writeFile(shared(), R"({"pins": [{"identity": "swift-case-paths", "state": {"revision": "r"}}, 3]})");
   EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
 
   // A workspace reads its own shared file.
   Project workspace;
   workspace.path = (home.path() / "work/Shop.xcworkspace").string();
-  test::writeFile(home.path() / "work/Shop.xcworkspace/xcshareddata/swiftpm/Package.resolved",
-                  test::readFixture("swiftpm/Package.resolved.v3.tca-workspace.json"));
+  testing::writeFile(home.path() / "work/Shop.xcworkspace/xcshareddata/swiftpm/Package.resolved",
+                  testing::fixtureFile("swiftpm/Package.resolved.v3.tca-workspace.json"));
   EXPECT_EQ(MacroApproval::pins(workspace, paths).size(), 3u);
 }
 
@@ -117,18 +117,18 @@ TEST_F(MacroApprovalTest, Merge) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(paths.swiftpm());
-    test::writeFile(shared(), resolved(c.pins));
-    if (c.before) test::writeFile(trust(), trustJson(*c.before));
+    testing::writeFile(shared(), resolved(c.pins));
+    if (c.before) testing::writeFile(trust(), trustJson(*c.before));
     MacroApproval::approve(project, paths);
     EXPECT_EQ(trustEntries(), c.after) << c.name;
   }
 }
 
 TEST_F(MacroApprovalTest, WrittenFormAndNoRewriteWhenAlreadyApproved) {
-  test::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
-  test::writeFile(trust(), R"([{"targetName":"M","packageIdentity":"p","fingerprint":"f","extra":true}])");
+  testing::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
+  testing::writeFile(trust(), R"([{"targetName":"M","packageIdentity":"p","fingerprint":"f","extra":true}])");
   MacroApproval::approve(project, paths);
-  EXPECT_EQ(test::readFile(trust()),
+  EXPECT_EQ(testing::readAll(trust()),
             "[\n"
             "  {\n    \"fingerprint\": \"f\",\n    \"packageIdentity\": \"p\",\n    \"targetName\": \"M\"\n  },\n"
             "  {\n    \"fingerprint\": \"r1\",\n    \"packageIdentity\": \"swift-case-paths\",\n    \"targetName\": \"CasePathsMacros\"\n  }\n"
@@ -144,12 +144,12 @@ TEST_F(MacroApprovalTest, WrittenFormAndNoRewriteWhenAlreadyApproved) {
 }
 
 TEST_F(MacroApprovalTest, ATrustFileThatCantBeReadIsLeftUntouched) {
-  test::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
+  testing::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
   for (const std::string content : {"not json", R"({"fingerprint":"f"})", R"([{"fingerprint":"f","packageIdentity":"p"}])",
                                     R"([{"fingerprint":1,"packageIdentity":"p","targetName":"t"}])", "[\"x\"]", ""}) {
-    test::writeFile(trust(), content);
+    testing::writeFile(trust(), content);
     MacroApproval::approve(project, paths);
-    EXPECT_EQ(test::readFile(trust()), content);
+    EXPECT_EQ(testing::readAll(trust()), content);
   }
   // Something that can't be read as a file at all.
   std::filesystem::remove(trust());
@@ -165,7 +165,7 @@ TEST_F(MacroApprovalTest, ApprovalsFromSeveralThreadsAreAllKept) {
   for (const auto& package : packages) {
     Project p;
     p.path = (home.path() / ("work/" + package + ".xcworkspace")).string();
-    test::writeFile(std::filesystem::path(p.path) / "xcshareddata/swiftpm/Package.resolved", resolved({{package, "r"}}));
+    testing::writeFile(std::filesystem::path(p.path) / "xcshareddata/swiftpm/Package.resolved", resolved({{package, "r"}}));
     projects.push_back(p);
   }
   {
