@@ -1,9 +1,10 @@
 #include "support/LogStore.h"
 
+#include "clients/Utf8.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -13,12 +14,6 @@ namespace {
 
 std::filesystem::path fileOf(const Paths& paths, const UUID& projectID) {
   return paths.logsFolder() / (projectID.uuidString() + ".log");
-}
-
-std::string decodeRepairing(std::string_view bytes) {
-  std::string text;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(text);
-  return text;
 }
 
 // Closes on every exit path of tail.
@@ -109,7 +104,7 @@ std::string tail(const Paths& paths, const UUID& projectID, std::size_t maxBytes
   }
   bytes.resize(got);
 
-  std::string text = decodeRepairing(bytes);
+  std::string text = Utf8::repaired(bytes);
   if (start > 0) text.insert(0, truncatedPrefix);
   return text;
 }

@@ -1,5 +1,6 @@
 #include "support/MacroApproval.h"
 
+#include "runtime/AtomicFile.h"
 #include "support/DerivedDataFolders.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvale::MacroApproval {
@@ -85,29 +85,6 @@ std::optional<std::vector<Approval>> decodeApprovals(const std::string& content)
   return approvals;
 }
 
-bool writeAll(int descriptor, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(descriptor, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Write a temporary file beside the target, then rename it over: readers see the old file or the new one.
-void replaceAtomically(const std::filesystem::path& target, const std::string& bytes) {
-  std::string pattern = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
-  int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (descriptor < 0) return;
-  bool ok = ::fchmod(descriptor, 0644) == 0 && writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-  ok = ::close(descriptor) == 0 && ok;
-  if (!ok || ::rename(pattern.c_str(), target.c_str()) != 0) ::unlink(pattern.c_str());
-}
-
 std::mutex& approvalLock() {
   static std::mutex lock;
   return lock;
@@ -164,7 +141,7 @@ void write(const std::vector<Approval>& approvals, const Paths& paths) {
   } catch (const json::exception&) {
     return;  // text that isn't UTF-8 can't be encoded; nothing is written
   }
-  replaceAtomically(file, bytes);
+  writeFileAtomically(file, bytes);  // a failure leaves the old file as it was
 }
 
 void approve(const Project& project, const Paths& paths) {
