@@ -3,6 +3,7 @@
 #include "models/IssueSeverity.h"
 #include "runtime/UUID.h"
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@ struct BuildIssue {
   UUID id;
   IssueSeverity severity = IssueSeverity::error;
   std::optional<std::string> filePath;
-  std::optional<int> line;
-  std::optional<int> column;
+  std::optional<std::int64_t> line;
+  std::optional<std::int64_t> column;
   std::string message;
 
   // "View.swift:12:5", "View.swift:12", "View.swift", or nothing without a path.

@@ -1,5 +1,5 @@
 #include "clients/BuildSettingsParser.h"
-#include "support/ReadFixture.h"
+#include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@ std::string settingsOutput(const std::vector<json>& targets, const std::string& 
 
 TEST(BuildSettingsParser, RealOutputs) {
   auto iceCubes = BuildSettingsParser::product(
-      test::readFixture("show-build-settings/sweetpad.ice-cubes.IceCubesApp.Debug.iOS-Simulator.json"));
+      testing::fixtureFile("show-build-settings/sweetpad.ice-cubes.IceCubesApp.Debug.iOS-Simulator.json"));
   ASSERT_TRUE(iceCubes);
   EXPECT_EQ(iceCubes->appPath,
             "/Users/hyzyla_home/Library/Developer/Xcode/DerivedData/IceCubesApp-ghsrshhtrtkrwmapcbfqgxikfpkc/Build/"
@@ -28,14 +28,14 @@ TEST(BuildSettingsParser, RealOutputs) {
 
   // A static library target comes first; the app target is picked.
   auto staticLibraries = BuildSettingsParser::product(
-      test::readFixture("show-build-settings/sweetpad.tuist-static-libraries.6-targets.Debug.iOS-Simulator.json"));
+      testing::fixtureFile("show-build-settings/sweetpad.tuist-static-libraries.6-targets.Debug.iOS-Simulator.json"));
   ASSERT_TRUE(staticLibraries);
   EXPECT_EQ(staticLibraries->bundleIdentifier, "dev.tuist.App");
   EXPECT_TRUE(staticLibraries->appPath.ends_with("/Debug-iphonesimulator/App.app"));
   EXPECT_EQ(staticLibraries->entitlementsPath, std::nullopt);
 
   EXPECT_EQ(BuildSettingsParser::product(
-                test::readFixture("show-build-settings/sweetpad.showBuildSettings-FAILED-no-destination.txt")),
+                testing::fixtureFile("show-build-settings/sweetpad.showBuildSettings-FAILED-no-destination.txt")),
             std::nullopt);
 }
 

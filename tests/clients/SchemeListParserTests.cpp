@@ -1,6 +1,6 @@
 #include "clients/JsonPayload.h"
 #include "clients/SchemeListParser.h"
-#include "support/ReadFixture.h"
+#include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,14 @@ TEST(JsonPayload, FindsTheFirstBracketWhereValidJsonBegins) {
 }
 
 TEST(SchemeListParser, ReadsRealListings) {
-  auto workspace = test::readFixture("xcodebuild-list/neoxcd.tca-workspace.list.json");
+  auto workspace = testing::fixtureFile("xcodebuild-list/neoxcd.tca-workspace.list.json");
   auto listing = SchemeListParser::listing(workspace);
   EXPECT_EQ(listing.schemes.size(), 14u);
   EXPECT_EQ(listing.schemes.front(), "CaseStudies (SwiftUI)");
   EXPECT_EQ(listing.schemes.back(), "VoiceMemos");
   EXPECT_EQ(listing.configurations, Names{});
 
-  auto project = SchemeListParser::listing(test::readFixture("xcodebuild-list/sweetpad.ice-cubes.project.list.json"));
+  auto project = SchemeListParser::listing(testing::fixtureFile("xcodebuild-list/sweetpad.ice-cubes.project.list.json"));
   EXPECT_EQ(project.configurations, (Names{"Debug", "Release"}));
   EXPECT_EQ(project.schemes.size(), 27u);
   EXPECT_EQ(project.schemes.front(), "Account");

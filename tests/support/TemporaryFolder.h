@@ -47,6 +47,12 @@ class TemporaryFolder {
   std::filesystem::path m_path;
 };
 
+// Writes the file at an absolute path, creating its missing folders.
+inline void writeFile(const std::filesystem::path& file, std::string_view contents) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
+}
+
 // The whole file as bytes; empty when it can't be read.
 inline std::string readAll(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);

@@ -1,0 +1,93 @@
+#include "clients/XcodeClient.h"
+
+#include "clients/BuildSettingsParser.h"
+#include "clients/SchemeListParser.h"
+#include "clients/XcodebuildCommand.h"
+#include "support/MacroApproval.h"
+
+#include <filesystem>
+
+namespace corvale {
+
+namespace {
+
+using Capture = Result<Shell::CommandResult, Shell::LaunchError>;
+
+// The opening operations report only a tool that could not be started.
+Result<XcodeClient::Done, XcodeError> launched(const Capture& result) {
+  if (!result) return Failure{XcodeError::launchFailed(result.error().message)};
+  return XcodeClient::Done{};
+}
+
+// xcodebuild must end with status 0; its output is then the caller's to read.
+Result<std::string, XcodeError> succeeded(Capture result) {
+  if (!result) return Failure{XcodeError::launchFailed(result.error().message)};
+  if (result->exitCode != 0) return Failure{XcodeError::commandFailed(std::move(result->output))};
+  return std::move(result->output);
+}
+
+}  // namespace
+
+XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
+  XcodeClient client;
+
+  client.toolchain = [tools](std::stop_token token) {
+    auto developerDirectory = Shell::output(tools.xcodeSelect(), {"-p"}, token);
+    auto version = Shell::capture(tools.xcrun(), {"xcodebuild", "-version"}, std::nullopt, token);
+    auto runtimes = Shell::capture(tools.xcrun(), {"simctl", "list", "-j", "runtimes"}, std::nullopt, token);
+    return toolchainFrom(std::move(developerDirectory), version, runtimes);
+  };
+
+  client.listing = [tools](const Project& project, std::stop_token token) -> Result<ProjectListing, XcodeError> {
+    auto output = succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::listing(project), std::nullopt, token));
+    if (!output) return Failure{output.error()};
+    return SchemeListParser::listing(*output);
+  };
+
+  client.build = [tools, paths](const BuildRequest& request) {
+    MacroApproval::approve(request.project, paths);
+    return Shell::stream(tools.xcrun(), XcodebuildCommand::build(request));
+  };
+
+  client.resolveProduct = [tools](const Project& project, std::stop_token token) -> Result<AppProduct, XcodeError> {
+    if (!project.scheme) return Failure{XcodeError::noSchemeSelected()};
+    auto output =
+        succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(project), std::nullopt, token));
+    if (!output) return Failure{output.error()};
+    auto product = BuildSettingsParser::product(*output);
+    if (!product) return Failure{XcodeError::noBuildSettings()};
+    return *product;
+  };
+
+  client.openInXcode = [tools](const Project& project, std::stop_token token) {
+    return launched(Shell::capture(tools.open(), {"-a", "Xcode", project.path}, std::nullopt, token));
+  };
+
+  client.openFile = [tools](const Project& project, const std::string& filePath, std::optional<std::int64_t> line,
+                            std::stop_token token) {
+    std::vector<std::string> arguments{"xed"};
+    if (line) arguments.insert(arguments.end(), {"--line", std::to_string(*line)});
+    arguments.push_back(absoluteFilePath(project, filePath));
+    return launched(Shell::capture(tools.xcrun(), arguments, std::nullopt, token));
+  };
+
+  client.archive = [tools, paths](const Project& project, const std::string& archivePath) {
+    MacroApproval::approve(project, paths);
+    auto arguments = XcodebuildCommand::archive(project, archivePath);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(archivePath).parent_path(), ignored);
+    return Shell::stream(tools.xcrun(), arguments);
+  };
+
+  client.openArchive = [tools](const std::string& archivePath, std::stop_token token) {
+    return launched(Shell::capture(tools.open(), {archivePath}, std::nullopt, token));
+  };
+
+  client.launchMacApp = [tools](const std::string& appPath, std::stop_token token) {
+    return launched(Shell::capture(tools.open(), {appPath}, std::nullopt, token));
+  };
+
+  return client;
+}
+
+}  // namespace corvale
