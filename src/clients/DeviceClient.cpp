@@ -1,0 +1,37 @@
+#include "clients/DeviceClient.h"
+
+#include "clients/Shell.h"
+#include "runtime/IssueReporting.h"
+
+namespace corvale {
+
+DeviceClient DeviceClient::live(ToolPaths tools) {
+  DeviceClient client;
+  client.list = [tools](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+    auto result = Shell::capture(tools.xcrun(), {"xctrace", "list", "devices"}, std::nullopt, std::move(token));
+    if (!result) return Failure{DeviceError::launchFailed(result.error().message)};
+    return Device::parseList(result->output);
+  };
+  client.install = [tools](Text deviceID, Text appPath, std::stop_token token) -> Result<std::monostate, DeviceError> {
+    auto result = Shell::capture(tools.xcrun(), {"devicectl", "device", "install", "app", "--device", deviceID, appPath},
+                                 std::nullopt, std::move(token));
+    if (!result) return Failure{DeviceError::launchFailed(result.error().message)};
+    if (result->exitCode != 0) return Failure{DeviceError::commandFailed(result->output)};
+    return std::monostate{};
+  };
+  client.launchStreaming = [tools](Text deviceID, Text bundleIdentifier) {
+    return Shell::stream(tools.xcrun(),
+                         {"devicectl", "device", "process", "launch", "--console", "--device", deviceID, bundleIdentifier});
+  };
+  return client;
+}
+
+DeviceClient DeviceClient::test() {
+  return DeviceClient{
+      .list = unimplemented(&DeviceClient::list, "deviceClient.list"),
+      .install = unimplemented(&DeviceClient::install, "deviceClient.install"),
+      .launchStreaming = unimplemented(&DeviceClient::launchStreaming, "deviceClient.launchStreaming"),
+  };
+}
+
+}  // namespace corvale

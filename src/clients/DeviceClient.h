@@ -1,0 +1,34 @@
+#pragma once
+
+#include "clients/DeviceError.h"
+#include "clients/ToolPaths.h"
+#include "models/BuildEvent.h"
+#include "models/Device.h"
+#include "runtime/EventStream.h"
+#include "runtime/Result.h"
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvale {
+
+// Lists physical devices with xctrace and installs and launches apps on them with devicectl.
+struct DeviceClient {
+  using Text = const std::string&;
+
+  // Whatever the devices section yields, whatever xctrace's status; fails only when xcrun can't start.
+  std::function<Result<std::vector<Device>, DeviceError>(std::stop_token)> list;
+  std::function<Result<std::monostate, DeviceError>(Text deviceID, Text appPath, std::stop_token)> install;
+  // Starts at once: one output event per console line, then finished, or failedToStart. Dropping or cancelling
+  // the stream terminates devicectl.
+  std::function<EventStream<BuildEvent>(Text deviceID, Text bundleIdentifier)> launchStreaming;
+
+  static DeviceClient live(ToolPaths tools);
+  // Every operation fails the running test unless the test replaces it.
+  static DeviceClient test();
+};
+
+}  // namespace corvale

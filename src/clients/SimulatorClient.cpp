@@ -1,0 +1,111 @@
+#include "clients/SimulatorClient.h"
+
+#include "clients/Shell.h"
+#include "models/SimctlParser.h"
+#include "runtime/IssueReporting.h"
+
+namespace corvale {
+
+namespace {
+
+// How an operation reads simctl's exit status.
+enum class OnNonZero { fail, succeed };
+
+Result<Shell::CommandResult, SimulatorError> simctl(const ToolPaths& tools, std::vector<std::string> arguments,
+                                                    std::stop_token token) {
+  arguments.insert(arguments.begin(), "simctl");
+  auto result = Shell::capture(tools.xcrun(), arguments, std::nullopt, std::move(token));
+  if (!result) return Failure{SimulatorError::launchFailed(result.error().message)};
+  return std::move(result).value();
+}
+
+SimulatorClient::Done run(const ToolPaths& tools, std::vector<std::string> arguments, OnNonZero onNonZero,
+                          std::stop_token token) {
+  auto result = simctl(tools, std::move(arguments), std::move(token));
+  if (!result) return Failure{result.error()};
+  if (result->exitCode != 0 && onNonZero == OnNonZero::fail) return Failure{SimulatorError::commandFailed(result->output)};
+  return std::monostate{};
+}
+
+// A non-zero exit that says the simulator already is where we wanted it counts as success.
+SimulatorClient::Done runTolerating(const ToolPaths& tools, std::vector<std::string> arguments,
+                                    std::string_view alreadyDone, std::stop_token token) {
+  auto result = simctl(tools, std::move(arguments), std::move(token));
+  if (!result) return Failure{result.error()};
+  if (result->exitCode != 0 && result->output.find(alreadyDone) == std::string::npos)
+    return Failure{SimulatorError::commandFailed(result->output)};
+  return std::monostate{};
+}
+
+}  // namespace
+
+SimulatorClient::Done bootSimulator(const ToolPaths& tools, const std::string& udid, std::stop_token token) {
+  return runTolerating(tools, {"bootstatus", udid, "-b"}, "current state: Booted", std::move(token));
+}
+
+SimulatorClient::Done shutdownSimulator(const ToolPaths& tools, const std::string& udid, std::stop_token token) {
+  return runTolerating(tools, {"shutdown", udid}, "current state: Shutdown", std::move(token));
+}
+
+Result<std::optional<Simulator::State>, SimulatorError> simulatorState(const ToolPaths& tools, const std::string& udid,
+                                                                       std::stop_token token) {
+  auto result = simctl(tools, {"list", "-j", "devices", udid}, std::move(token));
+  if (!result) return Failure{result.error()};
+  if (result->exitCode != 0) return Failure{SimulatorError::commandFailed(result->output)};
+  for (const auto& simulator : SimctlParser::parseDevices(result->output))
+    if (simulator.id == udid) return std::optional<Simulator::State>(simulator.state);
+  return std::optional<Simulator::State>();
+}
+
+SimulatorClient SimulatorClient::live(ToolPaths tools) {
+  SimulatorClient client;
+  client.list = [tools](std::stop_token token) -> Result<std::vector<Simulator>, SimulatorError> {
+    auto result = simctl(tools, {"list", "-j", "devices", "available"}, std::move(token));
+    if (!result) return Failure{result.error()};
+    if (result->exitCode != 0) return Failure{SimulatorError::commandFailed(result->output)};
+    return SimctlParser::parseDevices(result->output);
+  };
+  client.boot = [tools](Text udid, std::stop_token token) { return bootSimulator(tools, udid, std::move(token)); };
+  client.shutdown = [tools](Text udid, std::stop_token token) {
+    return shutdownSimulator(tools, udid, std::move(token));
+  };
+  client.erase = [tools](Text udid, std::stop_token token) {
+    return run(tools, {"erase", udid}, OnNonZero::fail, std::move(token));
+  };
+  client.openApp = [tools](std::stop_token token) -> Done {
+    auto result = Shell::capture(tools.open(), {"-a", "Simulator"}, std::nullopt, std::move(token));
+    if (!result) return Failure{SimulatorError::launchFailed(result.error().message)};
+    return std::monostate{};
+  };
+  client.install = [tools](Text udid, Text appPath, std::stop_token token) {
+    return run(tools, {"install", udid, appPath}, OnNonZero::fail, std::move(token));
+  };
+  client.launch = [tools](Text udid, Text bundleIdentifier, std::stop_token token) {
+    return run(tools, {"launch", "--terminate-running-process", udid, bundleIdentifier}, OnNonZero::fail,
+               std::move(token));
+  };
+  client.launchStreaming = [tools](Text udid, Text bundleIdentifier) {
+    return Shell::stream(tools.xcrun(),
+                         {"simctl", "launch", "--console", "--terminate-running-process", udid, bundleIdentifier});
+  };
+  client.terminate = [tools](Text udid, Text bundleIdentifier, std::stop_token token) {
+    return run(tools, {"terminate", udid, bundleIdentifier}, OnNonZero::succeed, std::move(token));
+  };
+  return client;
+}
+
+SimulatorClient SimulatorClient::test() {
+  return SimulatorClient{
+      .list = unimplemented(&SimulatorClient::list, "simulatorClient.list"),
+      .boot = unimplemented(&SimulatorClient::boot, "simulatorClient.boot"),
+      .shutdown = unimplemented(&SimulatorClient::shutdown, "simulatorClient.shutdown"),
+      .erase = unimplemented(&SimulatorClient::erase, "simulatorClient.erase"),
+      .openApp = unimplemented(&SimulatorClient::openApp, "simulatorClient.openApp"),
+      .install = unimplemented(&SimulatorClient::install, "simulatorClient.install"),
+      .launch = unimplemented(&SimulatorClient::launch, "simulatorClient.launch"),
+      .launchStreaming = unimplemented(&SimulatorClient::launchStreaming, "simulatorClient.launchStreaming"),
+      .terminate = unimplemented(&SimulatorClient::terminate, "simulatorClient.terminate"),
+  };
+}
+
+}  // namespace corvale

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvale {
+
+// A tool failure as users see it: `heading` ("simctl failed:"), a line break, then the last `lineCount`
+// non-empty lines of the tool's output joined by line breaks.
+std::string failureDescription(std::string_view heading, std::string_view output, std::size_t lineCount);
+
+}  // namespace corvale

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "support/Paths.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace corvale {
+
+// Where the saved project list and the memory-reduction settings live. Creates nothing: the application
+// creates the storage folder at launch.
+struct StoragePaths {
+  Paths paths;
+
+  static StoragePaths live() { return StoragePaths{Paths::live()}; }
+
+  std::filesystem::path folder() const { return paths.storageFolder(); }
+  std::filesystem::path file(std::string_view name) const { return folder() / name; }
+  std::filesystem::path projectsFile() const { return file("projects.json"); }
+  std::filesystem::path simulatorsFile() const { return file("simulators.json"); }
+
+  bool operator==(const StoragePaths&) const = default;
+};
+
+}  // namespace corvale
