@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -34,12 +34,24 @@ class QtImageThumbnailerTest : public ::testing::Test {
   TemporaryFolder m_folder;
   QtImageThumbnailer m_thumbnailer;
 
-  std::string save(const QImage& image, const char* name, QImageIOHandler::Transformations transformation = {}) {
+  std::string save(const QImage& image, const char* name) {
     const auto path = (m_folder / name).string();
-    QImageWriter writer(QString::fromStdString(path));
-    writer.setTransformation(transformation);
-    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
     return path;
+  }
+
+  // A JPEG whose pixels are stored as given, with an EXIF orientation of 6: show it turned a quarter clockwise.
+  std::string saveTurnedJPEG(const QImage& image, const char* name) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 100));
+    static constexpr char exif[] =
+        "\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"  // APP1, big-endian TIFF header
+        "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"     // one entry: Orientation = 6
+        "\x00\x00\x00\x00";
+    bytes.insert(2, QByteArray(exif, sizeof exif - 1));
+    return m_folder.write(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).string();
   }
 };
 
@@ -62,10 +74,8 @@ TEST_F(QtImageThumbnailerTest, LimitsTheLargerSideAndNeverEnlarges) {
 }
 
 TEST_F(QtImageThumbnailerTest, AppliesTheStoredOrientation) {
-  QImageWriter probe(QString::fromStdString((m_folder / "probe.jpg").string()));
-  if (!probe.supportsOption(QImageIOHandler::ImageTransformation)) GTEST_SKIP() << "JPEG writer keeps no orientation";
-  // Stored 200x100 with red on the left, to be shown turned a quarter clockwise: 100x200, red on top.
-  auto png = m_thumbnailer.thumbnail(save(halves(200, 100), "turned.jpg", QImageIOHandler::TransformationRotate90), 128);
+  // Stored 200x100 with red on the left, shown turned a quarter clockwise: 100x200, red on top.
+  auto png = m_thumbnailer.thumbnail(saveTurnedJPEG(halves(200, 100), "turned.jpg"), 128);
   ASSERT_TRUE(png);
   const QImage shown = decode(*png);
   EXPECT_EQ(shown.size(), QSize(64, 128));
