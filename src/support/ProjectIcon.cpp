@@ -20,7 +20,8 @@ bool isIconSetExtension(std::string_view extension) {
 }
 
 bool isImageExtension(std::string extension) {
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == "png" || extension == "jpg" || extension == "jpeg";
 }
 

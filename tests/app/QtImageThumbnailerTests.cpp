@@ -1,5 +1,5 @@
 #include "app/QtImageThumbnailer.h"
-#include "support/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,7 +9,7 @@
 namespace corvale {
 namespace {
 
-using testing::TemporaryFolder;
+using test::TempFolder;
 
 QImage decode(const std::vector<std::uint8_t>& png) {
   return QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
@@ -31,7 +31,7 @@ class QtImageThumbnailerTest : public ::testing::Test {
   char m_name[32] = "corvale_app_tests";
   char* m_argv[2] = {m_name, nullptr};
   QGuiApplication m_application{m_argc, m_argv};
-  TemporaryFolder m_folder;
+  TempFolder m_folder;
   QtImageThumbnailer m_thumbnailer;
 
   std::string save(const QImage& image, const char* name) {
@@ -51,7 +51,8 @@ class QtImageThumbnailerTest : public ::testing::Test {
         "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"     // one entry: Orientation = 6
         "\x00\x00\x00\x00";
     bytes.insert(2, QByteArray(exif, sizeof exif - 1));
-    return m_folder.write(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).string();
+    test::writeFile(m_folder / name, bytes.toStdString());
+    return (m_folder / name).string();
   }
 };
 
@@ -84,7 +85,7 @@ TEST_F(QtImageThumbnailerTest, AppliesTheStoredOrientation) {
 }
 
 TEST_F(QtImageThumbnailerTest, UndecodableFilesGiveNothing) {
-  m_folder.write("broken.png", "\x89PNG\r\n\x1a\nnot really");
+  test::writeFile(m_folder / "broken.png", "\x89PNG\r\n\x1a\nnot really");
   EXPECT_EQ(m_thumbnailer.thumbnail((m_folder / "broken.png").string(), 128), std::nullopt);
   EXPECT_EQ(m_thumbnailer.thumbnail((m_folder / "missing.png").string(), 128), std::nullopt);
 }

@@ -1,5 +1,5 @@
 #include "support/ProjectDiscovery.h"
-#include "support/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@ namespace corvale {
 namespace {
 
 using Paths = std::vector<std::filesystem::path>;
-using testing::TemporaryFolder;
+using test::TempFolder;
 
 TEST(ProjectDiscovery, FindsBundlesWhereProjectsLive) {
-  TemporaryFolder root;
+  TempFolder root;
   for (const char* folder : {
            "App/App.xcodeproj/project.xcworkspace",  // never listed: the bundle isn't entered
            "App/App.xcworkspace",
@@ -25,7 +25,7 @@ TEST(ProjectDiscovery, FindsBundlesWhereProjectsLive) {
            "a/b/c/d/e/Six.xcodeproj",
            "a/b/c/d/e/f/Seven.xcodeproj",
        }) {
-    root.folder(folder);
+    std::filesystem::create_directories(root / folder);
   }
   // A link back up the tree is not followed.
   std::filesystem::create_directory_symlink(root.path(), root / "a/loop");
@@ -41,11 +41,11 @@ TEST(ProjectDiscovery, FindsBundlesWhereProjectsLive) {
 }
 
 TEST(ProjectDiscovery, StopsAfterAHundredBundles) {
-  TemporaryFolder root;
+  TempFolder root;
   for (int i = 0; i < 150; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "P%03d.xcodeproj", i);
-    root.folder(name);
+    std::filesystem::create_directories(root / name);
   }
   const Paths found = ProjectDiscovery::scan(root.path());
   ASSERT_EQ(found.size(), 100u);
