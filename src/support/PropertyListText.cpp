@@ -170,7 +170,9 @@ class TextParser {
       flushPending();
       if (e >= '0' && e <= '7') {
         char32_t code = static_cast<char32_t>(e - '0');
-        for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i) code = code * 8 + (m_text[m_pos++] - '0');
+        for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i) {
+          code = code * 8 + static_cast<char32_t>(m_text[m_pos++] - '0');
+        }
         appendUTF8(out, code & 0xFF);
         continue;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,14 @@ inline std::string fixtureFile(const std::string& relativePath) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+}  // namespace corvale::testing
+
+namespace corvale::testing {
+
+inline std::filesystem::path fixturePath(const std::string& relativePath) {
+  return std::filesystem::path(CORVALE_TEST_FIXTURES) / relativePath;
 }
 
 }  // namespace corvale::testing

@@ -1,5 +1,7 @@
 #include "support/ProjectVersions.h"
 #include "support/PropertyList.h"
+#include "support/FixtureFile.h"
+#include "support/FixtureFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@ namespace {
 
 using testing::TemporaryFolder;
 
-std::filesystem::path fixture(const std::string& name) {
-  return std::filesystem::path(CORVALE_TEST_FIXTURES) / "project-files" / name;
+std::filesystem::path fixture(const std::string& name) { return testing::fixturePath("project-files/" + name); }
+
+std::filesystem::path write(const TemporaryFolder& folder, const std::string& relative, std::string_view content) {
+  testing::writeFile(folder / relative, std::string(content));
+  return folder / relative;
 }
 
 // A framework target that sets literal versions comes first; the application target's first configuration refers
@@ -45,20 +50,20 @@ TEST(ProjectFileVersions, FirstLiteralOfTheFirstApplicationTargetWins) {
   const std::vector<Case> cases = {
       {"literal values in every configuration", fixture("SyncUps.project.pbxproj"), {"1.0", "1"}},
       {"a reference is passed over; a missing configuration object too",
-       folder.write("a/project.pbxproj", twoTargets), {"2.0", "7;a"}},
+       write(folder, "a/project.pbxproj", twoTargets), {"2.0", "7;a"}},
       // The unit-test target's literal values don't count for the app.
       {"app target with only a reference", fixture("flutter-example-Runner.project.pbxproj"), {"", ""}},
       {"versions in Info.plist", fixture("CaseStudies.project.pbxproj"), {"", ""}},
       {"versions in xcconfig files", fixture("NetNewsWire.project.pbxproj"), {"", ""}},
       {"no application target",
-       folder.write("b/project.pbxproj", "{ objects = { P = { targets = (T); }; T = { productType = x; }; }; "
+       write(folder, "b/project.pbxproj", "{ objects = { P = { targets = (T); }; T = { productType = x; }; }; "
                                          "rootObject = P; }"),
        {}},
-      {"an object that is not a dictionary", folder.write("c/project.pbxproj", "{ objects = { P = x; }; rootObject = P; }"),
-       {}},
+      {"an object that is not a dictionary",
+       write(folder, "c/project.pbxproj", "{ objects = { P = x; }; rootObject = P; }"), {}},
       {"targets not a list of texts",
-       folder.write("d/project.pbxproj", "{ objects = { P = { targets = ((T)); }; }; rootObject = P; }"), {}},
-      {"unparsable", folder.write("e/project.pbxproj", "{ objects = {"), {}},
+       write(folder, "d/project.pbxproj", "{ objects = { P = { targets = ((T)); }; }; rootObject = P; }"), {}},
+      {"unparsable", write(folder, "e/project.pbxproj", "{ objects = {"), {}},
       {"missing", folder / "f/project.pbxproj", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(projectFileVersions(c.file), c.expected) << c.name;
@@ -115,7 +120,7 @@ TEST(ReplaceSetting, RewritesEveryMatchingLineLiterally) {
 }
 
 TEST(ReplaceSetting, ChangesOnlyTheVersionLinesOfARealProject) {
-  const std::string original = testing::readAll(fixture("SyncUps.project.pbxproj"));
+  const std::string original = testing::fixtureFile("project-files/SyncUps.project.pbxproj");
   auto marketing = replaceSetting("MARKETING_VERSION", "1.1", original);
   auto build = replaceSetting("CURRENT_PROJECT_VERSION", "12", marketing.text);
   EXPECT_EQ(marketing.count, 6);

@@ -86,7 +86,8 @@ TEST(PropertyListText, ReadsRealProjectFiles) {
   const PlistValue* settings = syncUps->find("objects")->find("DC808D9429E9C3AD0072B4A9")->find("buildSettings");
   ASSERT_TRUE(settings);
   EXPECT_EQ(*settings->find("MARKETING_VERSION"), PlistValue("1.0"));
-  EXPECT_EQ(*settings->find("LD_RUNPATH_SEARCH_PATHS"), (PlistValue::Array{"$(inherited)", "@executable_path/Frameworks"}));
+  EXPECT_EQ(*settings->find("LD_RUNPATH_SEARCH_PATHS"),
+            (PlistValue::Array{"$(inherited)", "@executable_path/Frameworks"}));
 }
 
 TEST(PropertyList, ReadsXMLAndBinary) {
