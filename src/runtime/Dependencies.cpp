@@ -29,6 +29,10 @@ Dependencies Dependencies::live() {
   deps.uuid = [] { return UUID::random(); };
   deps.localTime = systemLocalTime();
   deps.paths = Paths::live();
+  deps.tools = ToolPaths::live();
+  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
+  deps.simulatorClient = SimulatorClient::live(deps.tools);
+  deps.deviceClient = DeviceClient::live(deps.tools);
   deps.defaults = std::make_shared<JsonFileUserDefaults>(deps.paths.storageFolder() / "defaults.json");
   deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
   return deps;
@@ -36,6 +40,9 @@ Dependencies Dependencies::live() {
 
 Dependencies Dependencies::test() {
   Dependencies deps;
+  deps.xcodeClient = XcodeClient::test();
+  deps.simulatorClient = SimulatorClient::test();
+  deps.deviceClient = DeviceClient::test();
   deps.clock = std::make_shared<UnimplementedClock>();
   deps.date = unimplemented<Date>("date");
   deps.uuid = unimplemented<UUID>("uuid");
@@ -45,6 +52,7 @@ Dependencies Dependencies::test() {
   // A home that does not exist: nothing reaches a real folder unless a test gives a temp home.
   deps.paths = Paths::forHome(std::filesystem::temp_directory_path() /
                               ("corvale-unset-home-" + UUID::random().uuidString()));
+  deps.tools = ToolPaths::withRoot("/nonexistent/corvale-test-tools");
   return deps;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "clients/DeviceClient.h"
+#include "clients/SimulatorClient.h"
+#include "clients/ToolPaths.h"
+#include "clients/XcodeClient.h"
 #include "runtime/Clock.h"
 #include "runtime/Shared.h"
 #include "runtime/UserDefaults.h"
@@ -12,6 +16,9 @@ namespace corvale {
 // Everything a feature reaches outside itself. live() for the application; test() for tests, where every
 // operation nobody overrode fails the test when called.
 struct Dependencies {
+  XcodeClient xcodeClient;
+  SimulatorClient simulatorClient;
+  DeviceClient deviceClient;
   std::shared_ptr<Clock> clock;
   DateGenerator date;
   UUIDGenerator uuid;
@@ -19,6 +26,7 @@ struct Dependencies {
   std::shared_ptr<UserDefaults> defaults;
   std::shared_ptr<SharedRegistry> shared;
   Paths paths;
+  ToolPaths tools;
 
   static Dependencies live();
   static Dependencies test();
