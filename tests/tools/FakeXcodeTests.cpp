@@ -69,6 +69,7 @@ class Started {
   }
 
   bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  pid_t pid() const { return m_pid; }
 
   // Waits for the end; a tool still running after 10 s is killed, so a stuck tool fails instead of hanging.
   int wait() {
@@ -238,6 +239,13 @@ TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
   EXPECT_EQ(nlohmann::json::parse(workspace.output),
             nlohmann::json::parse(R"({"workspace": {"name": "Runner", "schemes": ["Runner"]}})"));
 
+  // Text before the JSON, as some machines print it; the JSON after it is unchanged.
+  fake.setScenario("noisy");
+  auto noisy = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project",
+                                  (FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj").string()});
+  EXPECT_TRUE(noisy.output.starts_with("objc[82434]: Class AMSupportURLConnectionDelegate")) << noisy.output;
+  EXPECT_EQ(noisy.output.substr(noisy.output.find("\n{") + 1), project.output);
+
   auto missing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project", "/nowhere/Gone.xcodeproj"});
   EXPECT_EQ(missing.exitStatus, 66);
   EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");
@@ -335,10 +343,10 @@ TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     Started tool(argv);
     EXPECT_FALSE(tool.firstLine().empty()) << c.name;
-    EXPECT_EQ(fake.world().at("processes").size(), 1u) << c.name;
-    ASSERT_TRUE(tool.running()) << c.name;
-    // Find the pid through the registry: the stand-in signals itself only as a real caller would.
-    ::kill(fake.world().at("processes")[0].at("pid").get<pid_t>(), SIGTERM);
+    const auto processes = fake.world().at("processes");
+    ASSERT_EQ(processes.size(), 1u) << c.name;  // what pkill and killall of this root may reach
+    EXPECT_EQ(processes[0].at("pid").get<pid_t>(), tool.pid()) << c.name;
+    ::kill(tool.pid(), SIGTERM);
     const int status = tool.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
     EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.name;

@@ -13,7 +13,8 @@ namespace fakexcode {
 
 // The stand-in's picture of the machine, kept in <root>/state/world.json so every call of one tool root sees
 // the same simulators. Seeded with fresh UDIDs on first use, so two tool roots never share a simulator.
-// Tool families extend it with the fields they need (add them here, with a default).
+// Tool families extend it: add a field with a default and name it in its NLOHMANN line at the end, so files
+// written before the field existed still load.
 struct Runtime {
   std::string identifier;  // com.apple.CoreSimulator.SimRuntime.iOS-18-2
   std::string name;        // iOS 18.2
@@ -67,13 +68,10 @@ struct World {
 // The device types the seeded simulators use, for the runtimes' supportedDeviceTypes.
 const std::vector<DeviceType>& deviceTypes();
 
-void to_json(nlohmann::json& json, const Runtime& value);
-void from_json(const nlohmann::json& json, Runtime& value);
-void to_json(nlohmann::json& json, const Device& value);
-void from_json(const nlohmann::json& json, Device& value);
-void to_json(nlohmann::json& json, const RunningProcess& value);
-void from_json(const nlohmann::json& json, RunningProcess& value);
-void to_json(nlohmann::json& json, const World& value);
-void from_json(const nlohmann::json& json, World& value);
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Runtime, identifier, name, version, buildversion, platform, isAvailable)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
+                                                availabilityError)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes)
 
 }  // namespace fakexcode
