@@ -1,6 +1,6 @@
 #include "models/SlimSettings.h"
 #include "runtime/Shared.h"
-#include "support/TempFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +9,33 @@
 namespace corvale {
 namespace {
 
-using test::readFile;
-using test::TempFolder;
-using test::writeFile;
+using testing::readAll;
+using testing::TemporaryFolder;
+using testing::writeFile;
 
 TEST(SlimSettingsStorage, MissingFileGivesTheDefaultsAndAChangeWritesBothMembers) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto path = folder.path() / "simulators.json";
   SharedRegistry registry;
   auto settings = registry.fileStorage<SlimSettings>(path.string(), SlimSettings{});
   EXPECT_EQ(settings.get(), SlimSettings{});
   EXPECT_FALSE(std::filesystem::exists(path));
   settings.withLock([](SlimSettings& value) { value.isEnabled = true; });
-  EXPECT_EQ(nlohmann::json::parse(readFile(path)), nlohmann::json::parse(R"({"isEnabled":true,"keptCategoryIDs":["store"]})"));
+  EXPECT_EQ(nlohmann::json::parse(readAll(path)), nlohmann::json::parse(R"({"isEnabled":true,"keptCategoryIDs":["store"]})"));
 }
 
 TEST(SlimSettingsStorage, AnUnreadableFileIsLeftAloneUntilTheUserChangesASetting) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto path = folder.path() / "simulators.json";
   writeFile(path, R"({"isEnabled": "sometimes"})");
   SharedRegistry registry;
   auto settings = registry.fileStorage<SlimSettings>(path.string(), SlimSettings{});
   EXPECT_EQ(settings.get(), SlimSettings{});
-  EXPECT_EQ(readFile(path), R"({"isEnabled": "sometimes"})");
+  EXPECT_EQ(readAll(path), R"({"isEnabled": "sometimes"})");
 }
 
 TEST(SlimSettingsStorage, AFileWithOnlySomeMembersFillsTheRest) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto path = folder.path() / "simulators.json";
   writeFile(path, R"({"keptCategoryIDs": []})");
   SharedRegistry registry;
