@@ -44,8 +44,8 @@ std::string SlimError::description() const {
 std::string SlimFailure::description() const {
   struct Describe {
     std::string operator()(const SlimError& error) const { return error.description(); }
-    std::string operator()(const Simulator& error) const { return error.description; }
-    std::string operator()(const Launch& error) const { return error.message; }
+    std::string operator()(const SimulatorError& error) const { return error.description(); }
+    std::string operator()(const Shell::LaunchError& error) const { return error.message; }
     std::string operator()(const Cancelled&) const { return "The operation was cancelled."; }
   };
   return std::visit(Describe{}, reason);

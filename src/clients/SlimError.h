@@ -1,5 +1,8 @@
 #pragma once
 
+#include "clients/Shell.h"
+#include "clients/SimulatorError.h"
+
 #include <string>
 #include <variant>
 
@@ -24,26 +27,18 @@ struct SlimError {
   bool operator==(const SlimError&) const = default;
 };
 
-// Why a memory-reduction operation ended without a result: one of its own errors, an error of the simulator
-// client or the process runner passed on unchanged (by its text), or the caller's cancellation.
+// Why a memory-reduction operation ended without a result: one of its own errors, the simulator client's error
+// or the process runner's launch error passed on unchanged, or the caller's cancellation.
 struct SlimFailure {
-  struct Simulator {
-    std::string description;  // the simulator client's error, as it describes itself
-    bool operator==(const Simulator&) const = default;
-  };
-  struct Launch {
-    std::string message;  // why the tool could not be started
-    bool operator==(const Launch&) const = default;
-  };
   struct Cancelled {
     bool operator==(const Cancelled&) const = default;
   };
 
-  std::variant<SlimError, Simulator, Launch, Cancelled> reason;
+  std::variant<SlimError, SimulatorError, Shell::LaunchError, Cancelled> reason;
 
   SlimFailure(SlimError error) : reason(std::move(error)) {}
-  SlimFailure(Simulator error) : reason(std::move(error)) {}
-  SlimFailure(Launch error) : reason(std::move(error)) {}
+  SlimFailure(SimulatorError error) : reason(std::move(error)) {}
+  SlimFailure(Shell::LaunchError error) : reason(std::move(error)) {}
   SlimFailure(Cancelled cancelled) : reason(cancelled) {}
 
   bool isCancelled() const { return std::holds_alternative<Cancelled>(reason); }

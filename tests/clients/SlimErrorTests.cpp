@@ -28,7 +28,8 @@ TEST(SlimError, Descriptions) {
     EXPECT_EQ(c.error.description(), c.expected);
     EXPECT_EQ(SlimFailure(c.error).description(), c.expected);
   }
-  EXPECT_EQ(SlimFailure(SlimFailure::Simulator{"simctl failed:\nNo devices"}).description(), "simctl failed:\nNo devices");
+  EXPECT_EQ(SlimFailure(SimulatorError::commandFailed("No devices\n")).description(), "simctl failed:\nNo devices");
+  EXPECT_EQ(SlimFailure(Shell::LaunchError{"No such file or directory"}).description(), "No such file or directory");
   EXPECT_TRUE(SlimFailure(SlimFailure::Cancelled{}).isCancelled());
 }
 

@@ -1,6 +1,5 @@
 #include "models/SlimSettings.h"
 #include "runtime/Shared.h"
-#include "support/FixtureFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
