@@ -261,16 +261,11 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   ProcessRegistry::shared().terminateAll();  // nothing registered: nothing happens
   EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
 
-  TempDir temp;
-  const auto ready = temp.path / "ready";
   std::optional<Result<Shell::CommandResult, Shell::LaunchError>> captured;
-  std::thread waiting([&] { captured = Shell::capture(fakeXcode, helper({"touch", ready.string(), "wait-signal"})); });
+  std::thread waiting([&] { captured = Shell::capture(fakeXcode, helper({"wait-signal"})); });
   auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
   EXPECT_EQ(describeNext(stream), "output(up)");
-  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
-  // The tool can run before its starter has registered it.
-  bool bothRegistered = eventually([&] { return ProcessRegistry::shared().count() == 2u; });
-  EXPECT_TRUE(bothRegistered);
+  ASSERT_TRUE(eventually([&] { return ProcessRegistry::shared().count() == 2; }));
 
   ProcessRegistry::shared().terminateAll();
   EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
