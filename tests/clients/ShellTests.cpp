@@ -1,20 +1,19 @@
 #include "clients/ProcessRegistry.h"
 #include "clients/Shell.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,18 +78,6 @@ std::string describeNext(EventStream<BuildEvent>& stream) {
   return event ? describe(*event) : "end";
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvale-shell-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 TEST(Shell, CaptureReturnsStatusAndMergedOutput) {
   struct Case {
     const char* name;
@@ -138,8 +125,8 @@ TEST(Shell, CaptureAndStreamTakeAMegabyteWithoutDeadlock) {
 }
 
 TEST(Shell, ToolThatCannotStartIsReportedAndNeverRegistered) {
-  TempDir temp;
-  const auto notExecutable = (temp.path / "plain-file").string();
+  corvale::testing::TemporaryFolder temp;
+  const auto notExecutable = (temp / "plain-file").string();
   std::ofstream(notExecutable) << "#!/bin/sh\necho hi\n";
   struct Case {
     const char* name;
@@ -148,9 +135,9 @@ TEST(Shell, ToolThatCannotStartIsReportedAndNeverRegistered) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"missing executable", (temp.path / "no-such-tool").string(), std::nullopt, "No such file or directory"},
+      {"missing executable", (temp / "no-such-tool").string(), std::nullopt, "No such file or directory"},
       {"file without execute permission", notExecutable, std::nullopt, "Permission denied"},
-      {"missing working folder", fakeXcode, (temp.path / "gone").string(), "No such file or directory"},
+      {"missing working folder", fakeXcode, (temp / "gone").string(), "No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,10 +170,10 @@ TEST(Shell, OutputIsTheTrimmedTextOfASuccessfulRun) {
 }
 
 TEST(Shell, WorkingFolderIsSetOnlyWhenGiven) {
-  TempDir temp;
-  auto inFolder = Shell::capture(fakeXcode, helper({"cwd"}), temp.path.string());
+  corvale::testing::TemporaryFolder temp;
+  auto inFolder = Shell::capture(fakeXcode, helper({"cwd"}), temp.path().string());
   ASSERT_TRUE(inFolder.hasValue());
-  EXPECT_EQ(inFolder->output, fs::canonical(temp.path).string() + "\n");
+  EXPECT_EQ(inFolder->output, temp.path().string() + "\n");
 
   auto inherited = Shell::capture(fakeXcode, helper({"cwd"}));
   ASSERT_TRUE(inherited.hasValue());
@@ -227,8 +214,8 @@ TEST(Shell, CaptureCancelledBeforeStartStillStartsThenTerminatesTheTool) {
 }
 
 TEST(Shell, CaptureCancelledWhileRunningReturnsWhatTheToolLeft) {
-  TempDir temp;
-  const auto ready = temp.path / "ready";
+  corvale::testing::TemporaryFolder temp;
+  const auto ready = temp / "ready";
   std::stop_source stop;
   std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
   std::thread waiting([&] {
