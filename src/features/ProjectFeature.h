@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clients/DeviceClient.h"
-#include "clients/ResetClient.h"
+// #include "clients/ResetClient.h"
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "clients/XcodeClient.h"
@@ -254,7 +254,7 @@ class ProjectFeature {
   XcodeClient m_xcodeClient;
   SimulatorClient m_simulatorClient;
   DeviceClient m_deviceClient;
-  ResetClient m_resetClient;
+  // ResetClient m_resetClient;
   SlimClient m_slimClient;
   std::shared_ptr<Clock> m_clock;
   DateGenerator m_date;

@@ -33,6 +33,7 @@ Dependencies Dependencies::live() {
   deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
   deps.simulatorClient = SimulatorClient::live(deps.tools);
   deps.deviceClient = DeviceClient::live(deps.tools);
+  deps.slimClient = SlimClient::live(deps.tools, {}, deps.clock);
   deps.defaults = std::make_shared<JsonFileUserDefaults>(deps.paths.storageFolder() / "defaults.json");
   deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
   return deps;
@@ -43,6 +44,7 @@ Dependencies Dependencies::test() {
   deps.xcodeClient = XcodeClient::test();
   deps.simulatorClient = SimulatorClient::test();
   deps.deviceClient = DeviceClient::test();
+  deps.slimClient = SlimClient::test();
   deps.clock = std::make_shared<UnimplementedClock>();
   deps.date = unimplemented<Date>("date");
   deps.uuid = unimplemented<UUID>("uuid");

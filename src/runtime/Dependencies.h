@@ -2,6 +2,7 @@
 
 #include "clients/DeviceClient.h"
 #include "clients/SimulatorClient.h"
+#include "clients/SlimClient.h"
 #include "clients/ToolPaths.h"
 #include "clients/XcodeClient.h"
 #include "runtime/Clock.h"
@@ -19,6 +20,7 @@ struct Dependencies {
   XcodeClient xcodeClient;
   SimulatorClient simulatorClient;
   DeviceClient deviceClient;
+  SlimClient slimClient;
   std::shared_ptr<Clock> clock;
   DateGenerator date;
   UUIDGenerator uuid;

@@ -120,6 +120,25 @@ class TestStore {
     check(next->after, update, "receiving " + testing_detail::describeAction(next->action), where);
   }
 
+  // Takes the next action an effect sent, which must be the case `Case`; `update` also sees its payload, for
+  // values a test can't predict (fresh ids).
+  template <class Case>
+  std::optional<Case> receiveWith(std::function<void(State&, const Case&)> update,
+                                  std::source_location where = std::source_location::current()) {
+    auto next = nextReceived(where);
+    if (!next) return std::nullopt;
+    const Case* value = std::get_if<Case>(&next->action);
+    if (!value) {
+      fail(where, "Received " + testing_detail::describeAction(next->action) + "\n  expected a " +
+                      testing_detail::demangle(typeid(Case).name()));
+      return std::nullopt;
+    }
+    Case payload = *value;
+    check(next->after, [&](State& expected) { update(expected, payload); },
+          "receiving " + testing_detail::describeAction(next->action), where);
+    return payload;
+  }
+
   // The next received action's payload, for assertions on values a test can't predict; the state is checked.
   template <class Case>
   std::optional<Case> receiveCase(Update update = nullptr, std::source_location where = std::source_location::current()) {

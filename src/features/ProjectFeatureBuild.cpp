@@ -1,0 +1,218 @@
+// Build, Build & Run's build half, Stop and Archive.
+#include "features/ProjectFeature.h"
+
+#include "support/IssueParser.h"
+#include "support/LogStore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace corvale {
+
+namespace {
+
+using Action = ProjectFeature::Action;
+
+double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
+
+std::size_t errorCount(const IdentifiedVector<BuildIssue>& issues) {
+  return static_cast<std::size_t>(std::count_if(issues.begin(), issues.end(), [](const BuildIssue& issue) {
+    return issue.severity == IssueSeverity::error;
+  }));
+}
+
+std::string failureText(const char* prefix, std::size_t errors) {
+  return std::string(prefix) + (errors > 0 ? std::to_string(errors) + " error(s)." : std::string("see log."));
+}
+
+std::string formatted(const std::tm& fields, const char* pattern) {
+  char text[64];
+  std::size_t length = std::strftime(text, sizeof text, pattern, &fields);
+  return std::string(text, length);
+}
+
+// Reads one tool's stream into the project's log, turning diagnostics and the end into actions. Each event is
+// handled, its send included, before the next is read, so issues arrive in output order and before the end.
+void followStream(EventStream<BuildEvent> stream, std::optional<LogStore::Writer> writer, const Send<Action>& send) {
+  while (!send.cancelled()) {
+    auto event = stream.next(send.token());
+    if (!event) break;
+    if (auto* output = std::get_if<BuildEvent::Output>(&event->value)) {
+      if (writer) writer->write(output->line);
+      if (auto issue = IssueParser::parse(output->line)) send(ProjectFeature::IssueFound{std::move(*issue)});
+      continue;
+    }
+    if (auto* failed = std::get_if<BuildEvent::FailedToStart>(&event->value); failed && writer)
+      writer->write("Failed to start xcodebuild: " + failed->message);
+    if (writer) writer->close();
+    send(ProjectFeature::BuildEventReceived{*event});
+  }
+  // Cancelled or ended: dropping the stream terminates a tool still running.
+}
+
+}  // namespace
+
+Effect<Action> ProjectFeature::on(State& state, const BuildTapped&) const { return startPipeline(state, false); }
+
+Effect<Action> ProjectFeature::on(State& state, const BuildAndRunTapped&) const { return startPipeline(state, true); }
+
+Effect<Action> ProjectFeature::startPipeline(State& state, bool run) const {
+  if (!state.project.scheme || state.project.scheme->empty()) {
+    state.statusMessage = "Select a scheme first.";
+    return E::none();
+  }
+  if (state.isSlimming) {
+    state.statusMessage = "The simulator is restarting to apply a memory change \u2014 wait for it to finish.";
+    return E::none();
+  }
+  const auto& destination = state.project.destinationUDID;
+  if (destination && *destination != Project::macDestinationID && !state.availableSimulators.empty() &&
+      !state.availableSimulators.contains(*destination) && !state.availableDevices.contains(*destination)) {
+    state.project.destinationUDID.reset();
+    state.statusMessage = "That destination is no longer available \u2014 pick one.";
+    return configChanged(state.project);
+  }
+
+  Date now = m_date();
+  state.phase = BuildPhase::building;
+  state.runAfterBuild = run;
+  state.logTail.clear();
+  state.issues = {};
+  state.statusMessage.reset();
+  state.startedAt = now;
+  state.elapsed = 0;
+  state.runningBundleID.reset();
+  // A build replacing an archive in flight must not be settled as that archive.
+  state.isArchiving = false;
+
+  BuildRequest request{state.project, false};
+  UUID id = state.project.id;
+  std::vector<E> effects;
+  effects.push_back(E::run([xcode = m_xcodeClient, paths = m_paths, id, request](const Send<Action>& send) {
+                      auto writer = LogStore::Writer::make(LogStore::url(paths, id), true);
+                      followStream(xcode.build(request), std::move(writer), send);
+                    }).cancellable(CancelIDs::build(id), true));
+  effects.push_back(elapsedTimer().cancellable(CancelIDs::timer(id), true));
+  if (run)
+    if (auto plan = makeSlimPlan(state))
+      effects.push_back(prepareSimulator(id, *plan).cancellable(CancelIDs::prepare(id), true));
+  return E::merge(std::move(effects));
+}
+
+Effect<Action> ProjectFeature::elapsedTimer() const {
+  return E::run([clock = m_clock](const Send<Action>& send) {
+    while (clock->sleepFor(std::chrono::seconds(1), send.token())) send(Tick{});
+  });
+}
+
+Effect<Action> ProjectFeature::on(State& state, const Tick&) const {
+  if (state.startedAt) state.elapsed = secondsBetween(*state.startedAt, m_date());
+  return E::none();
+}
+
+Effect<Action> ProjectFeature::on(State& state, const IssueFound& found) const {
+  const BuildIssue& issue = found.issue;
+  bool repeated = std::any_of(state.issues.begin(), state.issues.end(), [&](const BuildIssue& existing) {
+    return existing.filePath == issue.filePath && existing.line == issue.line && existing.column == issue.column &&
+           existing.message == issue.message;
+  });
+  if (!repeated) state.issues.append(issue);
+  return E::none();
+}
+
+Effect<Action> ProjectFeature::on(State& state, const BuildEventReceived& received) const {
+  if (auto* finished = std::get_if<BuildEvent::Finished>(&received.event.value))
+    return handleBuildEvent(state, finished->exitCode == 0);
+  if (std::holds_alternative<BuildEvent::FailedToStart>(received.event.value)) return handleBuildEvent(state, false);
+  return E::none();
+}
+
+Effect<Action> ProjectFeature::handleBuildEvent(State& state, bool success) const {
+  Date now = m_date();
+  if (state.startedAt) state.elapsed = secondsBetween(*state.startedAt, now);
+  UUID id = state.project.id;
+  E stopTimer = E::cancel(CancelIDs::timer(id));
+
+  if (state.isArchiving) {
+    state.isArchiving = false;
+    state.lastFinishedAt = now;
+    if (success && state.archivePath) {
+      state.phase = BuildPhase::succeeded;
+      state.statusMessage = "Archived. Opening in Organizer\u2026";
+      return E::merge({std::move(stopTimer), E::run([xcode = m_xcodeClient, path = *state.archivePath](const Send<Action>& send) {
+                         xcode.openArchive(path, send.token());  // a failure leaves the status as it is
+                       })});
+    }
+    state.phase = BuildPhase::failed;
+    state.statusMessage = failureText("Archive failed \u2014 ", errorCount(state.issues));
+    return stopTimer;
+  }
+
+  if (success && !state.runAfterBuild) {
+    state.phase = BuildPhase::succeeded;
+    state.lastFinishedAt = now;
+    state.statusMessage = "Build succeeded.";
+    return stopTimer;
+  }
+  if (success) {
+    state.phase = BuildPhase::installing;
+    return E::merge({std::move(stopTimer),
+                     installAndLaunch(state.project, state.selectedDevice().has_value(), makeSlimPlan(state))
+                         .cancellable(CancelIDs::build(id))});
+  }
+  state.phase = BuildPhase::failed;
+  state.lastFinishedAt = now;
+  state.statusMessage = failureText("Build failed \u2014 ", errorCount(state.issues));
+  return E::merge({std::move(stopTimer), E::cancel(CancelIDs::prepare(id))});
+}
+
+Effect<Action> ProjectFeature::on(State& state, const StopTapped&) const {
+  UUID id = state.project.id;
+  state.phase = BuildPhase::cancelled;
+  state.lastFinishedAt = m_date();
+  state.statusMessage = "Stopped.";
+  state.isArchiving = false;
+  std::vector<E> effects;
+  effects.push_back(E::cancel(CancelIDs::build(id)));
+  effects.push_back(E::cancel(CancelIDs::timer(id)));
+  effects.push_back(E::cancel(CancelIDs::prepare(id)));
+  if (state.runningBundleID && state.project.destinationUDID) {
+    effects.push_back(E::run([simulators = m_simulatorClient, udid = *state.project.destinationUDID,
+                              bundleID = *state.runningBundleID](const Send<Action>& send) {
+      simulators.terminate(udid, bundleID, send.token());  // failures are of no interest once stopped
+    }));
+  }
+  state.runningBundleID.reset();
+  return E::merge(std::move(effects));
+}
+
+Effect<Action> ProjectFeature::on(State& state, const ArchiveTapped&) const { return startArchive(state); }
+
+Effect<Action> ProjectFeature::startArchive(State& state) const {
+  if (!state.project.scheme || state.project.scheme->empty()) {
+    state.statusMessage = "Select a scheme first.";
+    return E::none();
+  }
+  Date now = m_date();
+  std::tm local = m_localTime(now);
+  auto folder = m_paths.archives() / formatted(local, "%Y-%m-%d");
+  std::string path = (folder / (state.project.name + " " + formatted(local, "%Y-%m-%d, %H.%M.%S") + ".xcarchive")).string();
+  state.archivePath = path;
+  state.isArchiving = true;
+  state.phase = BuildPhase::archiving;
+  state.logTail.clear();
+  state.issues = {};
+  state.statusMessage = "Archiving for App Store\u2026";
+  state.startedAt = now;
+  state.elapsed = 0;
+  state.runningBundleID.reset();
+
+  UUID id = state.project.id;
+  return E::merge({E::run([xcode = m_xcodeClient, paths = m_paths, id, project = state.project, path](const Send<Action>& send) {
+                     auto writer = LogStore::Writer::make(LogStore::url(paths, id), true);
+                     followStream(xcode.archive(project, path), std::move(writer), send);
+                   }).cancellable(CancelIDs::build(id), true),
+                   elapsedTimer().cancellable(CancelIDs::timer(id), true)});
+}
+
+}  // namespace corvale

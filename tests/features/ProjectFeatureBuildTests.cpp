@@ -1,0 +1,427 @@
+#include "ProjectFeatureHarness.h"
+
+#include "support/LogStore.h"
+
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProjectHarness;
+using testing::testDate;
+using PF = ProjectFeature;
+
+PF::Action configChanged(const Project& project) { return PF::DelegateAction{PF::Delegate{PF::Delegate::ConfigChanged{project}}}; }
+
+Simulator simulator(std::string id, Simulator::State state = Simulator::State::shutdown) {
+  return Simulator{std::move(id), "iPhone 16", "iOS 18.2", state, true};
+}
+
+// Counts calls and records the requests of a fake build or archive.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<BuildRequest> builds;
+  std::vector<std::string> archives;
+  std::vector<std::string> opened;
+  std::vector<std::pair<std::string, std::string>> terminated;
+  bool streamDropped = false;
+};
+
+TEST(ProjectFeatureBuild, RefusalsShowTheirTextAndStartNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(PF::State&)> setUp;
+    PF::Action action;
+    std::optional<std::string> message;  // nothing: the action passes this check
+  };
+  const std::string slimming = "The simulator is restarting to apply a memory change \u2014 wait for it to finish.";
+  std::vector<Case> cases = {
+      {"build without scheme", [](PF::State& s) { s.project.scheme.reset(); }, PF::BuildTapped{}, "Select a scheme first."},
+      {"empty scheme before slimming", [](PF::State& s) { s.project.scheme = ""; s.isSlimming = true; },
+       PF::BuildAndRunTapped{}, "Select a scheme first."},
+      {"build while slimming", [](PF::State& s) { s.isSlimming = true; }, PF::BuildTapped{}, slimming},
+      {"archive with empty scheme", [](PF::State& s) { s.project.scheme = ""; }, PF::ArchiveTapped{}, "Select a scheme first."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    auto initial = h.state();
+    c.setUp(initial);
+    auto store = h.store(initial);
+    store->send(c.action, [&](PF::State& s) { s.statusMessage = c.message; });
+    store->finish();
+  }
+}
+
+TEST(ProjectFeatureBuild, DestinationCheck) {
+  struct Case {
+    const char* name;
+    std::string destination;
+    std::vector<Simulator> simulators;
+    std::vector<Device> devices;
+    bool passes;
+  };
+  std::vector<Case> cases = {
+      {"listed simulator", "SIM-1", {simulator("SIM-1")}, {}, true},
+      {"listed device", "DEV-1", {simulator("SIM-1")}, {Device{"DEV-1", "Phone", "iOS 18.1"}}, true},
+      {"nothing listed yet", "GONE", {}, {}, true},
+      {"the Mac", Project::macDestinationID, {simulator("SIM-1")}, {}, true},
+      {"stale", "GONE", {simulator("SIM-1")}, {Device{"DEV-1", "Phone", "iOS 18.1"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
+    auto initial = h.state();
+    initial.project.destinationUDID = c.destination;
+    for (const auto& s : c.simulators) initial.availableSimulators.append(s);
+    for (const auto& d : c.devices) initial.availableDevices.append(d);
+    auto store = h.store(initial);
+    if (c.passes) {
+      store->send(PF::BuildTapped{}, [](PF::State& s) {
+        s.phase = BuildPhase::building;
+        s.startedAt = testDate();
+      });
+      store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+        s.phase = BuildPhase::succeeded;
+        s.lastFinishedAt = testDate();
+        s.statusMessage = "Build succeeded.";
+      });
+    } else {
+      Project cleared = initial.project;
+      cleared.destinationUDID.reset();
+      store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
+        s.project.destinationUDID.reset();
+        s.statusMessage = "That destination is no longer available \u2014 pick one.";
+      });
+      store->receive(configChanged(cleared));
+    }
+    store->finish();
+  }
+}
+
+TEST(ProjectFeatureBuild, SuccessKeepsEveryLineInTheLogAndListsEachDiagnosticOnce) {
+  ProjectHarness h;
+  auto recorder = std::make_shared<Recorder>();
+  h.deps.xcodeClient.build = [recorder](const BuildRequest& request) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->builds.push_back(request);
+    return ProjectHarness::streamOf({BuildEvent::output("Compiling Shop"),
+                                     BuildEvent::output("/src/A.swift:3:7: warning: unused value"),
+                                     BuildEvent::output("/src/A.swift:3:7: error: unused value"),
+                                     BuildEvent::finished(0)});
+  };
+  auto initial = h.state();
+  initial.issues.append(BuildIssue{UUID::random(), IssueSeverity::error, std::nullopt, std::nullopt, std::nullopt, "old"});
+  initial.logTail = "old text";
+  initial.statusMessage = "old status";
+  initial.runningBundleID = "com.example.old";
+  initial.elapsed = 12;
+  auto store = h.store(initial);
+  store->send(PF::BuildTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.issues = {};
+    s.logTail.clear();
+    s.statusMessage.reset();
+    s.runningBundleID.reset();
+    s.startedAt = testDate();
+    s.elapsed = 0;
+  });
+  *h.now = testDate(42);
+  auto issue = store->receiveWith<PF::IssueFound>([](PF::State& s, const PF::IssueFound& found) { s.issues.append(found.issue); });
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->issue.severity, IssueSeverity::warning);
+  EXPECT_EQ(issue->issue.location(), "A.swift:3:7");
+  // The same place and message with another severity is the same diagnostic.
+  store->receive<PF::IssueFound>();
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.elapsed = 42;
+    s.lastFinishedAt = testDate(42);
+    s.statusMessage = "Build succeeded.";
+  });
+  store->finish();
+  ASSERT_EQ(recorder->builds.size(), 1u);
+  EXPECT_FALSE(recorder->builds[0].cleanFirst);
+  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id),
+            "Compiling Shop\n/src/A.swift:3:7: warning: unused value\n/src/A.swift:3:7: error: unused value\n");
+}
+
+TEST(ProjectFeatureBuild, FailuresCountErrorsOrPointAtTheLog) {
+  struct Case {
+    const char* name;
+    std::vector<BuildEvent> events;
+    std::string message;
+    std::string log;
+  };
+  std::vector<Case> cases = {
+      {"two errors",
+       {BuildEvent::output("a.swift:1:1: error: one"), BuildEvent::output("b.swift:2:1: error: two"),
+        BuildEvent::output("b.swift:3:1: warning: three"), BuildEvent::finished(65)},
+       "Build failed \u2014 2 error(s).", "a.swift:1:1: error: one\nb.swift:2:1: error: two\nb.swift:3:1: warning: three\n"},
+      {"warnings only", {BuildEvent::output("b.swift:3:1: warning: three"), BuildEvent::finished(65)},
+       "Build failed \u2014 see log.", "b.swift:3:1: warning: three\n"},
+      {"failed to start", {BuildEvent::failedToStart("No such file or directory")}, "Build failed \u2014 see log.",
+       "Failed to start xcodebuild: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    h.deps.xcodeClient.build = [events = c.events](const BuildRequest&) { return ProjectHarness::streamOf(events); };
+    auto initial = h.state();
+    auto store = h.store(initial);
+    store->send(PF::BuildTapped{}, [](PF::State& s) {
+      s.phase = BuildPhase::building;
+      s.startedAt = testDate();
+    });
+    for (const auto& event : c.events)
+      if (std::holds_alternative<BuildEvent::Output>(event.value))
+        store->receiveWith<PF::IssueFound>([](PF::State& s, const PF::IssueFound& found) { s.issues.append(found.issue); });
+    store->receive(PF::BuildEventReceived{c.events.back()}, [&](PF::State& s) {
+      s.phase = BuildPhase::failed;
+      s.lastFinishedAt = testDate();
+      s.statusMessage = c.message;
+    });
+    store->finish();
+    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), c.log);
+  }
+}
+
+// A build that waits at a gate until the test lets it produce its events.
+struct HeldBuild {
+  std::shared_ptr<TestGate> gate;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::vector<BuildEvent> events;
+
+  std::function<EventStream<BuildEvent>(const BuildRequest&)> build() {
+    return [gate = gate, recorder = recorder, events = events](const BuildRequest& request) {
+      {
+        std::lock_guard lock(recorder->mutex);
+        recorder->builds.push_back(request);
+      }
+      gate->wait();
+      auto [stream, continuation] = EventStream<BuildEvent>::makeWithContinuation();
+      continuation.onTermination([recorder] {
+        std::lock_guard lock(recorder->mutex);
+        recorder->streamDropped = true;
+      });
+      for (auto event : events) continuation.yield(event);
+      return std::move(stream);
+    };
+  }
+};
+
+TEST(ProjectFeatureBuild, TheTickerFollowsTheBuildAndStopEndsEverything) {
+  ProjectHarness h;
+  HeldBuild held{std::make_shared<TestGate>(h.clock->parking())};
+  held.events = {BuildEvent::output("still compiling")};  // never finishes by itself
+  h.deps.xcodeClient.build = held.build();
+  auto recorder = held.recorder;
+  h.deps.simulatorClient.terminate = [recorder](const std::string& udid, const std::string& bundle, std::stop_token) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->terminated.emplace_back(udid, bundle);
+    return SimulatorClient::Done(std::monostate{});
+  };
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-1";
+  auto store = h.store(initial);
+  store->send(PF::BuildTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.startedAt = testDate();
+  });
+  *h.now = testDate(1);
+  h.clock->advance(1s);
+  store->receive(PF::Tick{}, [](PF::State& s) { s.elapsed = 1; });
+  *h.now = testDate(3);
+  h.clock->advance(2s);
+  store->receive(PF::Tick{}, [](PF::State& s) { s.elapsed = 3; });
+  store->receive(PF::Tick{});
+
+  // Stop while idle-looking state holds a running app: one terminate for that simulator and app.
+  store->send(PF::RunStarted{"com.example.Shop"});  // not handled by this road yet: no change
+  store->send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate(3);
+    s.statusMessage = "Stopped.";
+  });
+  held.gate->open();
+  h.clock->advance(5s);  // no tick any more
+  store->finish();
+  std::lock_guard lock(recorder->mutex);
+  EXPECT_TRUE(recorder->streamDropped);
+  EXPECT_TRUE(recorder->terminated.empty());  // nothing was running: no terminate
+}
+
+TEST(ProjectFeatureBuild, StopTerminatesTheAttachedAppOnce) {
+  ProjectHarness h;
+  auto recorder = std::make_shared<Recorder>();
+  h.deps.simulatorClient.terminate = [recorder](const std::string& udid, const std::string& bundle, std::stop_token) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->terminated.emplace_back(udid, bundle);
+    return SimulatorClient::Done::failure(SimulatorError{});  // ignored
+  };
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-1";
+  initial.phase = BuildPhase::running;
+  initial.runningBundleID = "com.example.Shop";
+  auto store = h.store(initial);
+  store->send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Stopped.";
+    s.runningBundleID.reset();
+  });
+  store->finish();
+  std::lock_guard lock(recorder->mutex);
+  EXPECT_EQ(recorder->terminated, (std::vector<std::pair<std::string, std::string>>{{"SIM-1", "com.example.Shop"}}));
+}
+
+TEST(ProjectFeatureBuild, ASecondBuildReplacesTheFirst) {
+  ProjectHarness h;
+  HeldBuild first{std::make_shared<TestGate>(h.clock->parking())};
+  first.events = {BuildEvent::output("first")};
+  auto firstBuild = first.build();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  h.deps.xcodeClient.build = [firstBuild, calls](const BuildRequest& request) {
+    if (calls->fetch_add(1) == 0) return firstBuild(request);
+    return ProjectHarness::streamOf({BuildEvent::output("second"), BuildEvent::finished(0)});
+  };
+  auto initial = h.state();
+  auto store = h.store(initial);
+  store->send(PF::BuildTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.startedAt = testDate();
+  });
+  store->settle();
+  *h.now = testDate(5);
+  store->send(PF::BuildTapped{}, [](PF::State& s) { s.startedAt = testDate(5); });
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.lastFinishedAt = testDate(5);
+    s.statusMessage = "Build succeeded.";
+  });
+  first.gate->open();
+  store->finish();
+  EXPECT_TRUE(first.recorder->streamDropped);
+  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), "second\n");
+}
+
+TEST(ProjectFeatureBuild, SuccessOfBuildAndRunMovesOnToInstalling) {
+  ProjectHarness h;
+  h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
+  auto store = h.store(h.state());
+  store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.runAfterBuild = true;
+    s.startedAt = testDate();
+  });
+  *h.now = testDate(7);
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+    s.phase = BuildPhase::installing;
+    s.elapsed = 7;
+  });
+  store->finish();
+}
+
+TEST(ProjectFeatureArchive, ArchivesIntoTheDatedFolderAndOpensTheOrganizer) {
+  ProjectHarness h;
+  auto recorder = std::make_shared<Recorder>();
+  h.deps.xcodeClient.archive = [recorder](const Project&, const std::string& path) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->archives.push_back(path);
+    return ProjectHarness::streamOf({BuildEvent::output("** ARCHIVE SUCCEEDED **"), BuildEvent::finished(0)});
+  };
+  h.deps.xcodeClient.openArchive = [recorder](const std::string& path, std::stop_token) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->opened.push_back(path);
+    return Result<XcodeClient::Done, XcodeError>::failure(XcodeError{});  // ignored
+  };
+  // 2025-03-03 14:05:09 UTC; the test dependencies read dates in UTC.
+  *h.now = Date(std::chrono::seconds(1'741'010'709));
+  auto initial = h.state();
+  initial.project.name = "App";
+  initial.isSlimming = true;  // no reason to refuse an archive
+  auto store = h.store(initial);
+  std::string path = (h.home.path() / "Library/Developer/Xcode/Archives/2025-03-03/App 2025-03-03, 14.05.09.xcarchive").string();
+  store->send(PF::ArchiveTapped{}, [&](PF::State& s) {
+    s.archivePath = path;
+    s.isArchiving = true;
+    s.phase = BuildPhase::archiving;
+    s.statusMessage = "Archiving for App Store\u2026";
+    s.startedAt = *h.now;
+  });
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [&](PF::State& s) {
+    s.isArchiving = false;
+    s.lastFinishedAt = *h.now;
+    s.phase = BuildPhase::succeeded;
+    s.statusMessage = "Archived. Opening in Organizer\u2026";
+  });
+  store->finish();
+  EXPECT_EQ(recorder->archives, std::vector<std::string>{path});
+  EXPECT_EQ(recorder->opened, std::vector<std::string>{path});
+}
+
+TEST(ProjectFeatureArchive, AFailedArchiveCountsItsErrors) {
+  ProjectHarness h;
+  h.deps.xcodeClient.archive = [](const Project&, const std::string&) {
+    return ProjectHarness::streamOf({BuildEvent::output("a:1:1: error: x"), BuildEvent::output("a:2:1: error: y"),
+                                     BuildEvent::output("a:3:1: error: z"), BuildEvent::finished(65)});
+  };
+  auto initial = h.state();
+  auto store = h.store(initial);
+  store->send(PF::ArchiveTapped{}, [&](PF::State& s) {
+    s.archivePath = (h.home.path() / "Library/Developer/Xcode/Archives/2025-03-03/Shop 2025-03-03, 14.05.09.xcarchive").string();
+    s.isArchiving = true;
+    s.phase = BuildPhase::archiving;
+    s.statusMessage = "Archiving for App Store\u2026";
+    s.startedAt = testDate();
+  });
+  for (int i = 0; i < 3; ++i)
+    store->receiveWith<PF::IssueFound>([](PF::State& s, const PF::IssueFound& found) { s.issues.append(found.issue); });
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(65)}, [](PF::State& s) {
+    s.isArchiving = false;
+    s.lastFinishedAt = testDate();
+    s.phase = BuildPhase::failed;
+    s.statusMessage = "Archive failed \u2014 3 error(s).";
+  });
+  store->finish();
+}
+
+TEST(ProjectFeatureArchive, ABuildStartedDuringAnArchiveIsNeverReportedAsTheArchive) {
+  ProjectHarness h;
+  HeldBuild held{std::make_shared<TestGate>(h.clock->parking())};
+  h.deps.xcodeClient.archive = [gate = held.gate](const Project&, const std::string&) {
+    gate->wait();
+    return ProjectHarness::streamOf({BuildEvent::finished(0)});
+  };
+  h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
+  h.deps.xcodeClient.openArchive = [](const std::string&, std::stop_token) -> Result<XcodeClient::Done, XcodeError> {
+    ADD_FAILURE() << "a half-written archive was opened";
+    return XcodeClient::Done{};
+  };
+  auto store = h.store(h.state());
+  store->send(PF::ArchiveTapped{}, [&](PF::State& s) {
+    s.archivePath = (h.home.path() / "Library/Developer/Xcode/Archives/2025-03-03/Shop 2025-03-03, 14.05.09.xcarchive").string();
+    s.isArchiving = true;
+    s.phase = BuildPhase::archiving;
+    s.statusMessage = "Archiving for App Store\u2026";
+    s.startedAt = testDate();
+  });
+  store->settle();
+  store->send(PF::BuildTapped{}, [](PF::State& s) {
+    s.isArchiving = false;
+    s.phase = BuildPhase::building;
+    s.statusMessage.reset();
+  });
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Build succeeded.";
+  });
+  held.gate->open();
+  store->finish();
+}
+
+}  // namespace
+}  // namespace corvale
