@@ -246,7 +246,12 @@ class ProjectFeature {
   E startLogRefresh(const UUID& projectID) const;
   E readLogTailEffect(const UUID& projectID) const;
 
-  // Simulator preparation (memory reduction before Build & Run) and install and launch.
+  // Metadata and destination, reset ladder, versions, simulator maintenance, memory-reduction status.
+  // (maintenance road: ProjectFeatureMetadata.cpp, ProjectFeatureReset.cpp, ProjectFeatureVersions.cpp,
+  // ProjectFeatureSimulator.cpp)
+
+  // Simulator preparation (memory reduction before Build & Run), memory changes, install and launch.
+  // (run road: ProjectFeatureSlim.cpp, ProjectFeatureRun.cpp)
   std::optional<SlimPlan> makeSlimPlan(const State& state) const;
   E prepareSimulator(const UUID& projectID, const SlimPlan& plan) const;
   E installAndLaunch(const Project& project, bool isDevice, std::optional<SlimPlan> plan) const;
