@@ -5,6 +5,7 @@
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "clients/XcodeClient.h"
+#include "features/IssueList.h"
 #include "models/BuildEvent.h"
 #include "models/BuildIssue.h"
 #include "models/BuildPhase.h"
@@ -42,7 +43,7 @@ class ProjectFeature {
     BuildPhase phase = BuildPhase::idle;
     std::string logTail;
     bool isLogExpanded = false;
-    IdentifiedVector<BuildIssue> issues;
+    IssueList issues;
     std::vector<std::string> availableSchemes;
     std::vector<std::string> availableConfigurations;
     IdentifiedVector<Simulator> availableSimulators;

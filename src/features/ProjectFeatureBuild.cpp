@@ -15,7 +15,7 @@ using Action = ProjectFeature::Action;
 
 double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
 
-std::size_t errorCount(const IdentifiedVector<BuildIssue>& issues) {
+std::size_t errorCount(const IssueList& issues) {
   return static_cast<std::size_t>(std::count_if(issues.begin(), issues.end(), [](const BuildIssue& issue) {
     return issue.severity == IssueSeverity::error;
   }));
@@ -111,12 +111,7 @@ Effect<Action> ProjectFeature::on(State& state, const Tick&) const {
 }
 
 Effect<Action> ProjectFeature::on(State& state, const IssueFound& found) const {
-  const BuildIssue& issue = found.issue;
-  bool repeated = std::any_of(state.issues.begin(), state.issues.end(), [&](const BuildIssue& existing) {
-    return existing.filePath == issue.filePath && existing.line == issue.line && existing.column == issue.column &&
-           existing.message == issue.message;
-  });
-  if (!repeated) state.issues.append(issue);
+  state.issues.append(found.issue);  // a repeated place and message is dropped
   return E::none();
 }
 

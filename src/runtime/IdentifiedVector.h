@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace corvale {
@@ -29,37 +30,40 @@ class IdentifiedVector {
   static ID idOf(const T& element) { return IdentityOf<T>::get(element); }
 
   T* find(const ID& id) {
-    auto it = std::find_if(m_elements.begin(), m_elements.end(), [&](const T& e) { return idOf(e) == id; });
-    return it == m_elements.end() ? nullptr : &*it;
+    auto index = indexOf(id);
+    return index ? &m_elements[*index] : nullptr;
   }
   const T* find(const ID& id) const { return const_cast<IdentifiedVector*>(this)->find(id); }
-  bool contains(const ID& id) const { return find(id) != nullptr; }
+  bool contains(const ID& id) const { return m_index.count(id) > 0; }
   std::optional<std::size_t> indexOf(const ID& id) const {
-    for (std::size_t i = 0; i < m_elements.size(); ++i)
-      if (idOf(m_elements[i]) == id) return i;
-    return std::nullopt;
+    auto it = m_index.find(id);
+    return it == m_index.end() ? std::nullopt : std::optional(it->second);
   }
 
   // False (and nothing changes) when an element with that id is already there.
   bool append(T element) {
-    if (contains(idOf(element))) return false;
+    auto [it, inserted] = m_index.emplace(idOf(element), m_elements.size());
+    if (!inserted) return false;
     m_elements.push_back(std::move(element));
     return true;
   }
   // Replaces the element with the same id in place, or appends.
   void upsert(T element) {
     if (T* existing = find(idOf(element))) *existing = std::move(element);
-    else m_elements.push_back(std::move(element));
+    else append(std::move(element));
   }
   bool remove(const ID& id) {
     auto index = indexOf(id);
     if (!index) return false;
     m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*index));
+    reindex();
     return true;
   }
   template <class Predicate>
   std::size_t removeIf(Predicate predicate) {
-    return std::erase_if(m_elements, predicate);
+    std::size_t removed = std::erase_if(m_elements, predicate);
+    if (removed) reindex();
+    return removed;
   }
 
   std::vector<ID> ids() const {
@@ -71,18 +75,26 @@ class IdentifiedVector {
 
   std::size_t size() const { return m_elements.size(); }
   bool empty() const { return m_elements.empty(); }
+  // Element access by position; an element's id must not be changed through it.
   T& operator[](std::size_t index) { return m_elements[index]; }
   const T& operator[](std::size_t index) const { return m_elements[index]; }
-  auto begin() { return m_elements.begin(); }
+  auto begin() { return m_elements.begin(); }  // ids must stay as they are
   auto end() { return m_elements.end(); }
   auto begin() const { return m_elements.begin(); }
   auto end() const { return m_elements.end(); }
   const std::vector<T>& elements() const { return m_elements; }
 
-  bool operator==(const IdentifiedVector&) const = default;
+  // The index is derived from the elements; equality looks at the elements alone.
+  bool operator==(const IdentifiedVector& other) const { return m_elements == other.m_elements; }
 
  private:
+  void reindex() {
+    m_index.clear();
+    for (std::size_t i = 0; i < m_elements.size(); ++i) m_index.emplace(idOf(m_elements[i]), i);
+  }
+
   std::vector<T> m_elements;
+  std::unordered_map<ID, std::size_t> m_index;
 };
 
 template <class T>
