@@ -166,13 +166,20 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
 }
 
 ResetClient ResetClient::test() {
+  // Reports the call and fails it, so a test that forgot to override a rung fails without crashing the effect.
+  auto unimplementedRung = [](const char* name) {
+    return [name](auto&&...) -> Summary {
+      reportIssue(std::string("Unimplemented: ResetClient.") + name);
+      return Failure{XcodeError::commandFailed(std::string("Unimplemented: ResetClient.") + name)};
+    };
+  };
   ResetClient client;
-  client.resolvePackages = unimplemented(&ResetClient::resolvePackages, "ResetClient.resolvePackages");
-  client.clean = unimplemented(&ResetClient::clean, "ResetClient.clean");
-  client.clearDerivedData = unimplemented(&ResetClient::clearDerivedData, "ResetClient.clearDerivedData");
-  client.resetPackages = unimplemented(&ResetClient::resetPackages, "ResetClient.resetPackages");
-  client.clearGlobalSPMCache = unimplemented(&ResetClient::clearGlobalSPMCache, "ResetClient.clearGlobalSPMCache");
-  client.killStuckProcesses = unimplemented(&ResetClient::killStuckProcesses, "ResetClient.killStuckProcesses");
+  client.resolvePackages = unimplementedRung("resolvePackages");
+  client.clean = unimplementedRung("clean");
+  client.clearDerivedData = unimplementedRung("clearDerivedData");
+  client.resetPackages = unimplementedRung("resetPackages");
+  client.clearGlobalSPMCache = unimplementedRung("clearGlobalSPMCache");
+  client.killStuckProcesses = unimplementedRung("killStuckProcesses");
   return client;
 }
 
