@@ -57,8 +57,7 @@ struct XcodeClient {
   std::function<Result<Done, XcodeError>(const std::string& archivePath, std::stop_token)> openArchive;
   std::function<Result<Done, XcodeError>(const std::string& appPath, std::stop_token)> launchMacApp;
 
-  // The tools under `tools`, the user's folders under `paths`. readVersions and setVersions are filled in
-  // by the project-versions code.
+  // The tools under `tools`, the user's folders under `paths`.
   static XcodeClient live(ToolPaths tools, Paths paths);
   // Every operation reports an unimplemented dependency when called and fails.
   static XcodeClient test();

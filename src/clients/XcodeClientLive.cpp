@@ -1,4 +1,5 @@
 #include "clients/XcodeClient.h"
+#include "clients/XcodeClientVersions.h"
 
 #include "clients/BuildSettingsParser.h"
 #include "clients/SchemeListParser.h"
@@ -69,6 +70,15 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
     if (line) arguments.insert(arguments.end(), {"--line", std::to_string(*line)});
     arguments.push_back(absoluteFilePath(project, filePath));
     return launched(Shell::capture(tools.xcrun(), arguments, std::nullopt, token));
+  };
+
+  client.readVersions = [tools](const Project& project, std::stop_token token) {
+    return readProjectVersions(tools, project, token);
+  };
+
+  client.setVersions = [tools](const Project& project, const std::string& marketing, const std::string& build,
+                               std::stop_token token) {
+    return setProjectVersions(tools, project, marketing, build, token);
   };
 
   client.archive = [tools, paths](const Project& project, const std::string& archivePath) {

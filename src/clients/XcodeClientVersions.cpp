@@ -53,12 +53,12 @@ void fillFromInfoPlist(const ToolPaths& tools, const std::string& infoPlist, con
 
 }  // namespace
 
-Result<VersionNumbers, XcodeError> readVersions(const ToolPaths& tools, const Project& project,
-                                                std::stop_token token) {
+Result<XcodeClient::Versions, XcodeError> readProjectVersions(const ToolPaths& tools, const Project& project,
+                                                              std::stop_token token) {
   if (!project.isWorkspace()) {
     auto literal = projectFileVersions(std::filesystem::path(project.path) / "project.pbxproj");
     if (literal.marketing && literal.build && !literal.marketing->empty() && !literal.build->empty()) {
-      return VersionNumbers{*literal.marketing, *literal.build};
+      return XcodeClient::Versions{*literal.marketing, *literal.build};
     }
   }
   if (!project.scheme) return Failure{XcodeError::noSchemeSelected()};
@@ -66,7 +66,7 @@ Result<VersionNumbers, XcodeError> readVersions(const ToolPaths& tools, const Pr
   if (!output) return Failure{output.error()};
 
   auto settings = BuildSettingsParser::versions(*output);
-  VersionNumbers numbers{settings.marketing, settings.build};
+  XcodeClient::Versions numbers{settings.marketing, settings.build};
   if (!numbers.marketing.empty() && !numbers.build.empty()) return numbers;
   std::error_code error;
   if (settings.infoPlistPath && std::filesystem::exists(*settings.infoPlistPath, error)) {
@@ -91,9 +91,9 @@ Result<std::filesystem::path, XcodeError> projectFileURL(const ToolPaths& tools,
   return std::filesystem::path(*projectPath) / "project.pbxproj";
 }
 
-Result<std::monostate, XcodeError> setVersions(const ToolPaths& tools, const Project& project,
-                                               const std::string& marketing, const std::string& build,
-                                               std::stop_token token) {
+Result<XcodeClient::Done, XcodeError> setProjectVersions(const ToolPaths& tools, const Project& project,
+                                                        const std::string& marketing, const std::string& build,
+                                                        std::stop_token token) {
   // What the user typed must stay one value on its line: checked before anything runs or is read.
   std::optional<std::string> marketingLiteral;
   std::optional<std::string> buildLiteral;
@@ -131,12 +131,12 @@ Result<std::monostate, XcodeError> setVersions(const ToolPaths& tools, const Pro
                                              "project file (an .xcconfig or a literal Info.plist), which Corvale " +
                                              "can't edit safely. Update it in Xcode.")};
   }
-  if (text == *original) return std::monostate{};
+  if (text == *original) return XcodeClient::Done{};
   if (auto reason = writeFileAtomically(*file, text)) {
     // The system's reason, shown as it is (the error kind that carries one unchanged).
     return Failure{XcodeError::launchFailed("Could not write " + file->string() + ": " + *reason)};
   }
-  return std::monostate{};
+  return XcodeClient::Done{};
 }
 
 }  // namespace corvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clients/DeviceClient.h"
+#include "clients/ResetClient.h"
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "clients/ToolPaths.h"
@@ -21,6 +22,7 @@ struct Dependencies {
   SimulatorClient simulatorClient;
   DeviceClient deviceClient;
   SlimClient slimClient;
+  ResetClient resetClient;
   std::shared_ptr<Clock> clock;
   DateGenerator date;
   UUIDGenerator uuid;

@@ -117,38 +117,38 @@ TEST(BuildSettingsVersions, PicksAndResolves) {
 
 TEST(ReadVersions, FromTheProjectFileWithoutATool) {
   auto sample = SampleProject::fixture("SyncUps.project.pbxproj");
-  EXPECT_EQ(readVersions(noTools, sample.project).value(), (VersionNumbers{"1.0", "1"}));
+  EXPECT_EQ(readProjectVersions(noTools, sample.project).value(), (XcodeClient::Versions{"1.0", "1"}));
 
   // Nothing literal in the file: xcodebuild must be asked, which needs a scheme and a tool.
   auto runner = SampleProject::fixture("flutter-example-Runner.project.pbxproj");
-  EXPECT_EQ(readVersions(noTools, runner.project).error(), XcodeError::noSchemeSelected());
+  EXPECT_EQ(readProjectVersions(noTools, runner.project).error(), XcodeError::noSchemeSelected());
   runner.project.scheme = "Runner";
-  EXPECT_EQ(readVersions(noTools, runner.project).error().kind, XcodeError::Kind::launchFailed);
+  EXPECT_EQ(readProjectVersions(noTools, runner.project).error().kind, XcodeError::Kind::launchFailed);
 
   // A workspace always asks xcodebuild, even beside a project file with literal values.
   Project workspace = sample.project;
   workspace.path = (sample.folder / "Shop.xcworkspace").string();
-  EXPECT_EQ(readVersions(noTools, workspace).error(), XcodeError::noSchemeSelected());
+  EXPECT_EQ(readProjectVersions(noTools, workspace).error(), XcodeError::noSchemeSelected());
 }
 
 TEST(SetVersions, RewritesOnlyTheVersionLines) {
   auto sample = SampleProject::fixture("SyncUps.project.pbxproj");
   const std::string original = sample.text();
-  ASSERT_TRUE(setVersions(noTools, sample.project, "1.1", "12").hasValue());
+  ASSERT_TRUE(setProjectVersions(noTools, sample.project, "1.1", "12").hasValue());
   EXPECT_EQ(sample.text(), replaceAll(replaceAll(original, "MARKETING_VERSION = 1.0;", "MARKETING_VERSION = 1.1;"),
                                       "CURRENT_PROJECT_VERSION = 1;", "CURRENT_PROJECT_VERSION = 12;"));
-  EXPECT_EQ(readVersions(noTools, sample.project).value(), (VersionNumbers{"1.1", "12"}));
+  EXPECT_EQ(readProjectVersions(noTools, sample.project).value(), (XcodeClient::Versions{"1.1", "12"}));
 
   // An empty marketing version leaves that setting alone.
-  ASSERT_TRUE(setVersions(noTools, sample.project, "", "13").hasValue());
-  EXPECT_EQ(readVersions(noTools, sample.project).value(), (VersionNumbers{"1.1", "13"}));
+  ASSERT_TRUE(setProjectVersions(noTools, sample.project, "", "13").hasValue());
+  EXPECT_EQ(readProjectVersions(noTools, sample.project).value(), (XcodeClient::Versions{"1.1", "13"}));
 }
 
 TEST(SetVersions, WritesNothingWhenNothingChanges) {
   auto sample = SampleProject::fixture("SyncUps.project.pbxproj");
   const auto inode = sample.inode();
-  ASSERT_TRUE(setVersions(noTools, sample.project, "1.0", "1").hasValue());
-  ASSERT_TRUE(setVersions(noTools, sample.project, "", "").hasValue());
+  ASSERT_TRUE(setProjectVersions(noTools, sample.project, "1.0", "1").hasValue());
+  ASSERT_TRUE(setProjectVersions(noTools, sample.project, "", "").hasValue());
   EXPECT_EQ(sample.inode(), inode);
 }
 
@@ -170,7 +170,7 @@ TEST(SetVersions, AnyTypedValueStaysOneValueOnItsLine) {
                          "L = { buildConfigurations = (C); }; C = { buildSettings = {\n"
                          "\tMARKETING_VERSION = 1.0;\n\tCURRENT_PROJECT_VERSION = 1;\n}; }; }; rootObject = P; }\n");
     const std::string original = sample.text();
-    auto result = setVersions(noTools, sample.project, c.marketing, "");
+    auto result = setProjectVersions(noTools, sample.project, c.marketing, "");
     if (c.line.empty()) {
       ASSERT_FALSE(result.hasValue()) << c.marketing;
       EXPECT_EQ(result.error().description(),
@@ -205,7 +205,7 @@ TEST(SetVersions, RefusesAndLeavesTheFileAlone) {
   for (const auto& c : cases) {
     SampleProject sample(c.pbxproj);
     const auto inode = sample.inode();
-    auto result = setVersions(noTools, sample.project, c.marketing, c.build);
+    auto result = setProjectVersions(noTools, sample.project, c.marketing, c.build);
     ASSERT_FALSE(result.hasValue()) << c.name;
     const std::string expected = c.description.empty() ? "xcodebuild failed:\nCould not read " + sample.file.string()
                                                         : c.description;
@@ -216,11 +216,11 @@ TEST(SetVersions, RefusesAndLeavesTheFileAlone) {
 
   Project missing;
   missing.path = "/nonexistent-corvale-project/Gone.xcodeproj";
-  EXPECT_EQ(setVersions(noTools, missing, "1", "1").error().description(),
+  EXPECT_EQ(setProjectVersions(noTools, missing, "1", "1").error().description(),
             "xcodebuild failed:\nCould not read /nonexistent-corvale-project/Gone.xcodeproj/project.pbxproj");
   Project workspace;
   workspace.path = "/nonexistent-corvale-project/Gone.xcworkspace";
-  EXPECT_EQ(setVersions(noTools, workspace, "1", "1").error(), XcodeError::noSchemeSelected());
+  EXPECT_EQ(setProjectVersions(noTools, workspace, "1", "1").error(), XcodeError::noSchemeSelected());
 }
 
 }  // namespace

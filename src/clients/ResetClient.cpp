@@ -1,0 +1,186 @@
+#include "clients/ResetClient.h"
+
+#include "clients/Shell.h"
+#include "runtime/IssueReporting.h"
+#include "support/DerivedDataFolders.h"
+
+#include <deque>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace corvale {
+
+namespace {
+
+std::string containerOption(const Project& project) { return project.isWorkspace() ? "-workspace" : "-project"; }
+
+Result<Shell::CommandResult, XcodeError> run(const std::string& tool, const std::vector<std::string>& arguments,
+                                             std::stop_token token) {
+  auto result = Shell::capture(tool, arguments, std::nullopt, token);
+  if (!result) return Failure{XcodeError::launchFailed(result.error().message)};
+  return std::move(*result);
+}
+
+Result<Shell::CommandResult, XcodeError> resolve(const ToolPaths& tools, const Project& project,
+                                                 std::stop_token token) {
+  return run(tools.xcrun(), {"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path},
+             token);
+}
+
+// The package state folder is removed only when the folders leading to it are real folders of the project, so
+// a linked xcshareddata can't send the removal elsewhere. The swiftpm folder itself may be a link: removing it
+// removes the link only.
+bool packageStateReachable(const Project& project) {
+  std::filesystem::path current(project.path);
+  const std::vector<std::string> between = project.isWorkspace()
+                                               ? std::vector<std::string>{"xcshareddata"}
+                                               : std::vector<std::string>{"project.xcworkspace", "xcshareddata"};
+  std::error_code error;
+  for (const auto& name : between) {
+    current /= name;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return false;
+  }
+  return true;
+}
+
+// Removes what is at `path` when something is there: a folder with everything in it, or a link without what it
+// points to. Links inside are removed, never followed.
+bool removeIfPresent(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return false;
+  const auto removed = std::filesystem::remove_all(path, error);
+  return !error && removed > 0;
+}
+
+int removeDerivedData(const std::vector<std::filesystem::path>& folders, const Paths& paths) {
+  int count = 0;
+  for (const auto& folder : folders) {
+    if (folder.parent_path() != paths.derivedData()) continue;  // only entries of DerivedData itself
+    if (removeIfPresent(folder)) ++count;
+  }
+  return count;
+}
+
+std::string lastNonEmptyLines(std::string_view text, std::size_t count) {
+  std::deque<std::string_view> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      lines.push_back(text.substr(start, end - start));
+      if (lines.size() > count) lines.pop_front();
+    }
+    start = end + 1;
+  }
+  std::string joined;
+  for (const auto& line : lines) joined += (joined.empty() ? "" : "\n") + std::string(line);
+  return joined;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : std::string(separator)) + part;
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path packageStateFolder(const Project& project) {
+  const std::filesystem::path path(project.path);
+  if (project.isWorkspace()) return path / "xcshareddata" / "swiftpm";
+  return path / "project.xcworkspace" / "xcshareddata" / "swiftpm";
+}
+
+ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
+  ResetClient client;
+  client.resolvePackages = [tools](const Project& project, std::stop_token token) -> Summary {
+    auto result = resolve(tools, project, token);
+    if (!result) return Failure{result.error()};
+    if (result->exitCode != 0) return Failure{XcodeError::commandFailed(result->output)};
+    return std::string("Resolved Swift package dependencies.");
+  };
+
+  client.clean = [tools](const Project& project, std::stop_token token) -> Summary {
+    std::vector<std::string> arguments{"xcodebuild", "clean", containerOption(project), project.path};
+    if (project.scheme) {
+      arguments.push_back("-scheme");
+      arguments.push_back(*project.scheme);
+    }
+    auto result = run(tools.xcrun(), arguments, token);
+    if (!result) return Failure{result.error()};
+    if (result->exitCode != 0) return Failure{XcodeError::commandFailed(result->output)};
+    return std::string("Cleaned build folder.");
+  };
+
+  client.clearDerivedData = [paths](const Project& project, std::stop_token) -> Summary {
+    const auto folders = derivedDataFolders(project, paths);
+    if (folders.empty()) return std::string("No DerivedData folders found for this project.");
+    const int count = removeDerivedData(folders, paths);
+    std::vector<std::string> names;
+    for (const auto& folder : folders) names.push_back(folder.filename().string());
+    return "Removed " + std::to_string(count) + " DerivedData folder(s): " + joined(names, ", ");
+  };
+
+  client.resetPackages = [tools, paths](const Project& project, std::stop_token token) -> Summary {
+    std::vector<std::string> sentences;
+    const auto state = packageStateFolder(project);
+    if (packageStateReachable(project) && removeIfPresent(state)) {
+      sentences.push_back("Removed " + state.filename().string() + " package state.");
+    }
+    if (const int count = removeDerivedData(derivedDataFolders(project, paths), paths); count > 0) {
+      sentences.push_back("Removed " + std::to_string(count) + " DerivedData folder(s).");
+    }
+    auto result = resolve(tools, project, token);
+    if (!result) return Failure{result.error()};
+    if (result->exitCode == 0) {
+      sentences.push_back("Re-resolved packages.");
+    } else {
+      // The output goes nowhere else, so the summary carries its end.
+      std::string sentence = "Re-resolve failed with exit status " + std::to_string(result->exitCode) + ".";
+      if (auto tail = lastNonEmptyLines(result->output, 8); !tail.empty()) sentence += "\n" + tail;
+      sentences.push_back(sentence);
+    }
+    return joined(sentences, " ");
+  };
+
+  client.clearGlobalSPMCache = [paths](std::stop_token) -> Summary {
+    std::vector<std::string> cleared;
+    for (const auto& folder : {paths.swiftpmCache(), paths.swiftpm()}) {
+      if (removeIfPresent(folder)) cleared.push_back(folder.string());
+    }
+    if (cleared.empty()) return std::string("No global SwiftPM cache found.");
+    return "Cleared global SwiftPM cache:\n" + joined(cleared, "\n");
+  };
+
+  client.killStuckProcesses = [tools](std::stop_token token) -> Summary {
+    auto killed = run(tools.pkill(), {"-9", "-f", "xcodebuild"}, token);
+    if (!killed) return Failure{killed.error()};
+    auto quit = run(tools.killall(), {"Simulator"}, token);
+    if (!quit) return Failure{quit.error()};
+    const std::string first =
+        killed->exitCode == 0 ? "Killed stray xcodebuild process(es)." : "No stray xcodebuild processes.";
+    return first + " " + (quit->exitCode == 0 ? "Quit the Simulator app." : "Simulator was not running.");
+  };
+  return client;
+}
+
+ResetClient ResetClient::test() {
+  // Reports the call and fails it, so a test that forgot to override a rung fails without crashing the effect.
+  auto unimplementedRung = [](const char* name) {
+    return [name](auto&&...) -> Summary {
+      reportIssue(std::string("Unimplemented: ResetClient.") + name);
+      return Failure{XcodeError::commandFailed(std::string("Unimplemented: ResetClient.") + name)};
+    };
+  };
+  ResetClient client;
+  client.resolvePackages = unimplementedRung("resolvePackages");
+  client.clean = unimplementedRung("clean");
+  client.clearDerivedData = unimplementedRung("clearDerivedData");
+  client.resetPackages = unimplementedRung("resetPackages");
+  client.clearGlobalSPMCache = unimplementedRung("clearGlobalSPMCache");
+  client.killStuckProcesses = unimplementedRung("killStuckProcesses");
+  return client;
+}
+
+}  // namespace corvale

@@ -1,0 +1,154 @@
+#include "clients/ResetClient.h"
+#include "support/FakeXcode.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Arguments = std::vector<std::vector<std::string>>;
+
+Arguments argumentsOf(const std::vector<FakeXcode::Call>& calls) {
+  Arguments arguments;
+  for (const auto& call : calls) arguments.push_back(call.args);
+  return arguments;
+}
+
+// A project in the stand-in's world with its DerivedData and package state laid out under a temp home.
+class ResetClientTest : public ::testing::Test {
+ protected:
+  FakeXcode m_fake;
+  ResetClient m_client = ResetClient::live(m_fake.toolPaths(), m_fake.paths());
+  Project m_project;
+
+  void SetUp() override {
+    m_project.path = (m_fake.copyProject("SyncUps") / "SyncUps.xcodeproj").string();
+    m_project.configuration = "Debug";
+  }
+  fs::path derivedData(const std::string& name) const { return m_fake.paths().derivedData() / name; }
+  fs::path packageState() const { return fs::path(m_project.path) / "project.xcworkspace/xcshareddata/swiftpm"; }
+  static void fill(const fs::path& folder) { testing::writeFile(folder / "inner/file.txt", "x"); }
+};
+
+TEST_F(ResetClientTest, ResolveAndCleanRunXcodebuild) {
+  EXPECT_EQ(m_client.resolvePackages(m_project, {}).value(), "Resolved Swift package dependencies.");
+  EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
+  m_project.scheme = "SyncUps";
+  EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
+  Project workspace = m_project;
+  workspace.path = (m_fake.copyProject("Runner") / "Runner.xcworkspace").string();
+  workspace.scheme.reset();
+  EXPECT_EQ(m_client.resolvePackages(workspace, {}).value(), "Resolved Swift package dependencies.");
+
+  EXPECT_EQ(argumentsOf(m_fake.calls("xcrun")),
+            (Arguments{
+                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
+                {"xcodebuild", "clean", "-project", m_project.path},
+                {"xcodebuild", "clean", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path},
+            }));
+}
+
+TEST_F(ResetClientTest, FailingXcodebuildIsAnError) {
+  m_fake.fail("xcrun", {"xcodebuild", "-resolvePackageDependencies"},
+              {"xcodebuild: error: Could not resolve package dependencies:", "  boom"}, 74);
+  m_fake.fail("xcrun", {"xcodebuild", "clean"}, {"xcodebuild: error: clean failed"}, 65);
+  EXPECT_EQ(m_client.resolvePackages(m_project, {}).error().description(),
+            "xcodebuild failed:\nxcodebuild: error: Could not resolve package dependencies:\n  boom");
+  EXPECT_EQ(m_client.clean(m_project, {}).error().description(),
+            "xcodebuild failed:\nxcodebuild: error: clean failed");
+}
+
+TEST_F(ResetClientTest, ClearDerivedDataRemovesTheProjectsFoldersOnly) {
+  EXPECT_EQ(m_client.clearDerivedData(m_project, {}).value(), "No DerivedData folders found for this project.");
+
+  testing::TemporaryFolder outside;
+  fill(outside.path());
+  fill(derivedData("SyncUps-abc"));
+  fill(derivedData("SyncUps-def"));
+  fill(derivedData("Other-xyz"));
+  fs::create_directory_symlink(outside.path(), derivedData("SyncUps-link"));
+
+  const std::string summary = m_client.clearDerivedData(m_project, {}).value();
+  EXPECT_TRUE(summary.starts_with("Removed 3 DerivedData folder(s): ")) << summary;
+  for (const char* name : {"SyncUps-abc", "SyncUps-def", "SyncUps-link"}) {
+    EXPECT_NE(summary.find(name), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(derivedData(name)))) << name;
+  }
+  // The link went, not what it pointed to; other projects' folders stay.
+  EXPECT_TRUE(fs::exists(outside / "inner/file.txt"));
+  EXPECT_TRUE(fs::exists(derivedData("Other-xyz/inner/file.txt")));
+}
+
+TEST_F(ResetClientTest, ResetPackages) {
+  // Without package state or build data only the re-resolve speaks.
+  fs::remove_all(packageState());
+  EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Re-resolved packages.");
+
+  fill(packageState());
+  fs::remove_all(m_fake.paths().derivedData());
+  fill(derivedData("SyncUps-abc"));
+  m_fake.fail("xcrun", {"xcodebuild", "-resolvePackageDependencies"},
+              {"Resolved source packages:", "", "xcodebuild: error: Could not resolve package dependencies:",
+               "  the package at 'x' cannot be accessed"},
+              74);
+  EXPECT_EQ(m_client.resetPackages(m_project, {}).value(),
+            "Removed swiftpm package state. Removed 1 DerivedData folder(s). Re-resolve failed with exit status 74.\n"
+            "Resolved source packages:\nxcodebuild: error: Could not resolve package dependencies:\n"
+            "  the package at 'x' cannot be accessed");
+  EXPECT_FALSE(fs::exists(packageState()));
+  EXPECT_FALSE(fs::exists(derivedData("SyncUps-abc")));
+  EXPECT_TRUE(fs::exists(packageState().parent_path()));
+}
+
+TEST_F(ResetClientTest, ResetPackagesNeverFollowsALinkedSharedDataFolder) {
+  testing::TemporaryFolder elsewhere;
+  fill(elsewhere / "swiftpm");
+  const fs::path shared = fs::path(m_project.path) / "project.xcworkspace/xcshareddata";
+  fs::remove_all(shared);
+  fs::create_directory_symlink(elsewhere.path(), shared);
+  EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Re-resolved packages.");
+  EXPECT_TRUE(fs::exists(elsewhere / "swiftpm/inner/file.txt"));
+}
+
+TEST_F(ResetClientTest, ClearGlobalSPMCache) {
+  const Paths paths = m_fake.paths();
+  EXPECT_EQ(m_client.clearGlobalSPMCache({}).value(), "No global SwiftPM cache found.");
+  fill(paths.swiftpm());
+  EXPECT_EQ(m_client.clearGlobalSPMCache({}).value(), "Cleared global SwiftPM cache:\n" + paths.swiftpm().string());
+  EXPECT_FALSE(fs::exists(paths.swiftpm()));
+  EXPECT_TRUE(fs::exists(paths.library()));
+
+  testing::TemporaryFolder elsewhere;
+  fill(elsewhere.path());
+  fs::create_directories(paths.caches());
+  fs::create_directory_symlink(elsewhere.path(), paths.swiftpmCache());
+  fill(paths.swiftpm());
+  EXPECT_EQ(m_client.clearGlobalSPMCache({}).value(),
+            "Cleared global SwiftPM cache:\n" + paths.swiftpmCache().string() + "\n" + paths.swiftpm().string());
+  EXPECT_TRUE(fs::exists(elsewhere / "inner/file.txt"));
+}
+
+TEST_F(ResetClientTest, KillStuckProcesses) {
+  EXPECT_EQ(m_client.killStuckProcesses({}).value(), "No stray xcodebuild processes. Simulator was not running.");
+  m_fake.answer("pkill", {}, {});
+  m_fake.answer("killall", {}, {});
+  EXPECT_EQ(m_client.killStuckProcesses({}).value(), "Killed stray xcodebuild process(es). Quit the Simulator app.");
+  EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-f", "xcodebuild"})));
+  EXPECT_EQ(argumentsOf(m_fake.calls("killall")), (Arguments(2, {"Simulator"})));
+}
+
+TEST_F(ResetClientTest, ToolsThatCannotStartFailTheRung) {
+  ResetClient broken = ResetClient::live(ToolPaths::withRoot("/nonexistent-corvale-tool-root"), m_fake.paths());
+  fill(derivedData("SyncUps-abc"));
+  EXPECT_EQ(broken.resolvePackages(m_project, {}).error().kind, XcodeError::Kind::launchFailed);
+  EXPECT_EQ(broken.killStuckProcesses({}).error().kind, XcodeError::Kind::launchFailed);
+  // The removals before the re-resolve stay done.
+  EXPECT_EQ(broken.resetPackages(m_project, {}).error().kind, XcodeError::Kind::launchFailed);
+  EXPECT_FALSE(fs::exists(derivedData("SyncUps-abc")));
+}
+
+}  // namespace
+}  // namespace corvale
