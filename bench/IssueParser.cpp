@@ -49,4 +49,24 @@ void BM_IssueParserParse(benchmark::State& state) {
 }
 BENCHMARK(BM_IssueParserParse)->Unit(benchmark::kMillisecond);
 
+// Only the lines that pass the pre-check, so every one reaches the regex engine: the cost of a real diagnostic.
+void BM_IssueParserCandidateLines(benchmark::State& state) {
+  const std::vector<std::string> lines = {
+      "/Users/me/Shop/Sources/Feature/View.swift:21:20: error: value 'destination' was defined but never used",
+      "/Users/me/Shop/Build/Intermediates.noindex/Shop.build/Debug/uk.lproj/Localizable.strings:1:1: note: detected "
+      "encoding of input file as Unicode (UTF-8) (in target 'Shop' from project 'Shop')",
+      "ld: warning: directory not found for option '-L/Users/me/Shop/Frameworks'",
+      "note: Building targets in dependency order",
+  };
+  std::size_t issues = 0;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      if (auto issue = corvale::IssueParser::parse(line)) ++issues;
+    }
+  }
+  benchmark::DoNotOptimize(issues);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+}
+BENCHMARK(BM_IssueParserCandidateLines);
+
 }  // namespace

@@ -1,0 +1,272 @@
+// The Xcode client against the stand-in toolchain: real processes, the calls they received, the files they wrote.
+#include "clients/XcodeClient.h"
+#include "support/FakeXcode.h"
+#include "support/IssueParser.h"
+#include "support/LogStore.h"
+#include "support/MacroApproval.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace corvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Arguments = std::vector<std::string>;
+
+struct Streamed {
+  std::vector<std::string> lines;
+  std::vector<BuildIssue> issues;
+  std::optional<BuildEvent> last;  // finished or failedToStart
+};
+
+// Consumes a build or archive stream as the build pipeline does: every line to the log and through the parser.
+Streamed drain(EventStream<BuildEvent> stream, std::optional<LogStore::Writer> writer = std::nullopt) {
+  Streamed streamed;
+  while (auto event = stream.next()) {
+    if (const auto* output = std::get_if<BuildEvent::Output>(&event->value)) {
+      if (writer) writer->write(output->line);
+      streamed.lines.push_back(output->line);
+      if (auto issue = IssueParser::parse(output->line)) streamed.issues.push_back(*issue);
+    } else {
+      streamed.last = *event;
+    }
+  }
+  return streamed;
+}
+
+std::vector<std::string> fileLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class XcodeClientLive : public ::testing::Test {
+ protected:
+  FakeXcode fake;
+  XcodeClient client = XcodeClient::live(fake.toolPaths(), fake.paths());
+  fs::path folder = fake.copyProject("SyncUps");
+
+  Project syncUps() {
+    Project project;
+    project.id = UUID::random();
+    project.name = "SyncUps";
+    project.path = (folder / "SyncUps.xcodeproj").string();
+    project.scheme = "SyncUps";
+    project.configuration = "Debug";
+    project.cachedConfigurations = Arguments{"Debug", "Release"};
+    project.destinationUDID = fake.simulators().front().udid;
+    return project;
+  }
+  std::vector<Arguments> xcodebuildCalls() {
+    std::vector<Arguments> calls;
+    for (const auto& call : fake.calls("xcrun", {"xcodebuild"})) calls.push_back(call.args);
+    return calls;
+  }
+};
+
+// The whole road of one build: macro approval, xcodebuild's arguments, every line in the log, the parsed issues.
+TEST_F(XcodeClientLive, BuildsTheSampleProjectWithErrors) {
+  fake.setScenario("errors");
+  const Project project = syncUps();
+  const auto logFile = LogStore::url(fake.paths(), project.id);
+
+  auto streamed = drain(client.build(BuildRequest{project, false}), LogStore::Writer::make(logFile, true));
+
+  EXPECT_EQ(streamed.last, BuildEvent::finished(65));
+  const auto expectedLines = fileLines(folder / "logs/errors-and-warnings.log");
+  EXPECT_EQ(streamed.lines, expectedLines);
+  EXPECT_EQ(fileLines(logFile), expectedLines);
+
+  ASSERT_EQ(streamed.issues.size(), 3u);
+  EXPECT_EQ(streamed.issues[0].severity, IssueSeverity::warning);
+  EXPECT_EQ(streamed.issues[0].location(), "Document.swift:15:19");
+  EXPECT_EQ(streamed.issues[1].severity, IssueSeverity::error);
+  EXPECT_EQ(streamed.issues[1].filePath, "/Users/user/View.swift");
+  EXPECT_EQ(streamed.issues[1].message, "value 'destination' was defined but never used; consider replacing with boolean test");
+  EXPECT_EQ(streamed.issues[2].location(), "Feature.swift:144:41");
+
+  EXPECT_EQ(xcodebuildCalls(),
+            (std::vector<Arguments>{{"xcodebuild", "build", "-workspace", project.path + "/project.xcworkspace", "-scheme",
+                                     "SyncUps", "-configuration", "Debug", "-destination", "id=" + *project.destinationUDID,
+                                     "-quiet", "-skipMacroValidation"}}));
+
+  // The sample pins swift-case-paths, whose macro is now trusted.
+  auto trust = nlohmann::json::parse(testing::readAll(MacroApproval::trustFile(fake.paths())));
+  EXPECT_EQ(trust, nlohmann::json::parse(R"([{"fingerprint": "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af",
+                                              "packageIdentity": "swift-case-paths", "targetName": "CasePathsMacros"}])"));
+}
+
+TEST_F(XcodeClientLive, CleanBuildThenTheBuiltProduct) {
+  Project project = syncUps();
+  project.cachedConfigurations.reset();  // never listed: xcodebuild picks the scheme's configuration
+  auto streamed = drain(client.build(BuildRequest{project, true}));
+  ASSERT_EQ(streamed.last, BuildEvent::finished(0));
+  EXPECT_EQ(streamed.lines, fileLines(folder / "logs/clean-build.log"));
+
+  auto product = client.resolveProduct(project, {});
+  ASSERT_TRUE(product) << product.error().description();
+  EXPECT_TRUE(fs::is_directory(product->appPath)) << product->appPath;
+  EXPECT_TRUE(product->appPath.ends_with("/SyncUps.app"));
+  EXPECT_TRUE(fs::exists(fs::path(product->appPath) / "Info.plist"));
+  EXPECT_EQ(product->bundleIdentifier, "co.pointfree.SyncUps");
+  EXPECT_EQ(product->entitlementsPath, (folder / "SyncUps/SyncUps.entitlements").string());
+  EXPECT_TRUE(fs::exists(*product->entitlementsPath));
+
+  const std::string udid = *project.destinationUDID;
+  EXPECT_EQ(xcodebuildCalls(),
+            (std::vector<Arguments>{{"xcodebuild", "clean", "build", "-workspace", project.path + "/project.xcworkspace",
+                                     "-scheme", "SyncUps", "-destination", "id=" + udid, "-quiet", "-skipMacroValidation"},
+                                    {"xcodebuild", "-showBuildSettings", "-json", "-project", project.path, "-scheme",
+                                     "SyncUps", "-destination", "id=" + udid}}));
+}
+
+// Stop: the consumer stops listening and the running xcodebuild is terminated.
+TEST_F(XcodeClientLive, StoppingABuildEndsXcodebuild) {
+  fake.setScenario("long");
+  auto stream = client.build(BuildRequest{syncUps(), false});
+  ASSERT_TRUE(stream.next());  // running: it has printed its first line
+  auto processes = fake.world().at("processes");
+  ASSERT_EQ(processes.size(), 1u);
+  const pid_t pid = processes[0].at("pid").get<pid_t>();
+  stream.cancel();
+  // The runner reaps the terminated tool; wait for that, bounded, instead of for the whole long log.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NE(::kill(pid, 0), 0) << "xcodebuild still runs";
+}
+
+TEST_F(XcodeClientLive, ResolveProductFailures) {
+  Project project = syncUps();
+  project.scheme.reset();
+  EXPECT_EQ(client.resolveProduct(project, {}).error(), XcodeError::noSchemeSelected());
+  EXPECT_TRUE(xcodebuildCalls().empty());
+
+  project.scheme = "SyncUps";
+  fake.answer("xcrun", {"xcodebuild", "-showBuildSettings"}, {"note: no JSON here"});
+  EXPECT_EQ(client.resolveProduct(project, {}).error(), XcodeError::noBuildSettings());
+
+  fake.clearFaults();
+  fake.fail("xcrun", {"xcodebuild", "-showBuildSettings"}, {"xcodebuild: error: Unable to find a destination"}, 70);
+  EXPECT_EQ(client.resolveProduct(project, {}).error().description(),
+            "xcodebuild failed:\nxcodebuild: error: Unable to find a destination");
+}
+
+TEST_F(XcodeClientLive, Listing) {
+  const Project project = syncUps();
+  auto listing = client.listing(project, {});
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(*listing, (ProjectListing{{"SyncUps"}, {"Debug", "Release"}}));
+
+  fake.setScenario("noisy");  // text lines before the JSON
+  EXPECT_EQ(client.listing(project, {}).value(), (ProjectListing{{"SyncUps"}, {"Debug", "Release"}}));
+
+  fake.setScenario("");
+  Project workspace = project;
+  workspace.path = (fake.copyProject("Runner") / "Runner.xcworkspace").string();
+  auto workspaceListing = client.listing(workspace, {});
+  ASSERT_TRUE(workspaceListing) << workspaceListing.error().description();
+  EXPECT_EQ(*workspaceListing, (ProjectListing{{"Runner"}, {}})) << "a workspace lists no configurations";
+
+  Arguments failure;
+  for (int i = 1; i <= 10; ++i) failure.push_back("line " + std::to_string(i));
+  fake.fail("xcrun", {"xcodebuild", "-list"}, failure, 66);
+  EXPECT_EQ(client.listing(project, {}).error().description(),
+            "xcodebuild failed:\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10");
+
+  auto calls = xcodebuildCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], (Arguments{"xcodebuild", "-list", "-json", "-project", project.path}));
+  EXPECT_EQ(calls[2], (Arguments{"xcodebuild", "-list", "-json", "-workspace", workspace.path}));
+}
+
+TEST_F(XcodeClientLive, Archive) {
+  Project project = syncUps();
+  const fs::path archive = fake.home() / "Library/Developer/Xcode/Archives/2026-01-02/SyncUps 1.xcarchive";
+
+  // xcodebuild fails at once and writes nothing, yet the archive's folder is there: made before it started.
+  fake.fail("xcrun", {"xcodebuild", "archive"}, {"error: No signing certificate"}, 65);
+  auto failed = drain(client.archive(project, archive.string()));
+  EXPECT_EQ(failed.last, BuildEvent::finished(65));
+  EXPECT_TRUE(fs::is_directory(archive.parent_path()));
+  EXPECT_FALSE(fs::exists(archive));
+
+  fake.clearFaults();
+  EXPECT_EQ(drain(client.archive(project, archive.string())).last, BuildEvent::finished(0));
+  EXPECT_TRUE(fs::is_directory(archive / "Products/Applications/SyncUps.app"));
+
+  project.scheme.reset();
+  drain(client.archive(project, archive.string()));
+  const Arguments expected{"xcodebuild", "archive", "-workspace", project.path + "/project.xcworkspace", "-archivePath",
+                           archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet"};
+  auto withScheme = expected;
+  withScheme.insert(withScheme.end(), {"-scheme", "SyncUps"});
+  EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{withScheme, withScheme, expected}));
+}
+
+TEST_F(XcodeClientLive, Toolchain) {
+  auto toolchain = client.toolchain({});
+  EXPECT_TRUE(toolchain.developerDirectory.has_value());
+  EXPECT_TRUE(toolchain.xcodeVersion && toolchain.xcodeVersion->starts_with("Xcode ")) << toolchain.xcodeVersion.value_or("");
+  EXPECT_EQ(toolchain.diagnostic, std::nullopt);
+  EXPECT_GT(toolchain.simulatorRuntimeCount.value_or(0), 0);
+
+  fake.fail("xcrun", {"xcodebuild", "-version"},
+            {"xcode-select: error: tool 'xcodebuild' requires Xcode,", "but the active developer directory", "is a",
+             "command line tools instance", "(really)"});
+  fake.fail("xcrun", {"simctl", "list"}, {"simctl: not available"});
+  toolchain = client.toolchain({});
+  EXPECT_EQ(toolchain.xcodeVersion, std::nullopt);
+  EXPECT_EQ(toolchain.diagnostic,
+            "xcode-select: error: tool 'xcodebuild' requires Xcode, but the active developer directory is a");
+  EXPECT_EQ(toolchain.simulatorRuntimeCount, std::nullopt);
+}
+
+TEST_F(XcodeClientLive, OpeningThings) {
+  const Project project = syncUps();
+  EXPECT_TRUE(client.openInXcode(project, {}));
+  EXPECT_TRUE(client.openFile(project, "SyncUps/SyncUpsApp.swift", 12, {}));
+  EXPECT_TRUE(client.openFile(project, "/abs/File.swift", std::nullopt, {}));
+  EXPECT_TRUE(client.openArchive("/A/SyncUps.xcarchive", {}));
+  EXPECT_TRUE(client.launchMacApp("/DD/SyncUps.app", {}));
+
+  std::vector<std::pair<std::string, Arguments>> calls;
+  for (const auto& call : fake.calls()) calls.emplace_back(call.tool, call.args);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, Arguments>>{
+                       {"open", {"-a", "Xcode", project.path}},
+                       {"xcrun", {"xed", "--line", "12", (folder / "SyncUps/SyncUpsApp.swift").string()}},
+                       {"xcrun", {"xed", "/abs/File.swift"}},
+                       {"open", {"/A/SyncUps.xcarchive"}},
+                       {"open", {"/DD/SyncUps.app"}},
+                   }));
+}
+
+TEST(XcodeClientLiveWithoutTools, LaunchFailuresAreReported) {
+  testing::TemporaryFolder empty;
+  auto client = XcodeClient::live(ToolPaths::withRoot(empty.path().string()), Paths::forHome(empty.path()));
+  Project project;
+  project.path = (empty.path() / "Shop.xcodeproj").string();
+  project.scheme = "Shop";
+
+  auto listing = client.listing(project, {});
+  ASSERT_FALSE(listing);
+  EXPECT_EQ(listing.error().kind, XcodeError::Kind::launchFailed);
+  EXPECT_FALSE(listing.error().description().empty());
+  EXPECT_EQ(client.openInXcode(project, {}).error().kind, XcodeError::Kind::launchFailed);
+
+  auto streamed = drain(client.build(BuildRequest{project, false}));
+  EXPECT_TRUE(streamed.lines.empty());
+  ASSERT_TRUE(streamed.last);
+  EXPECT_TRUE(std::holds_alternative<BuildEvent::FailedToStart>(streamed.last->value));
+
+  auto toolchain = client.toolchain({});
+  EXPECT_EQ(toolchain, (Toolchain{std::nullopt, std::nullopt, std::nullopt, "xcrun could not run xcodebuild at all."}));
+}
+
+}  // namespace
+}  // namespace corvale
