@@ -7,7 +7,6 @@
 #include "support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <fstream>
 
 namespace corvale {
@@ -17,11 +16,23 @@ using namespace std::chrono_literals;
 
 constexpr int lineCount = 1'000'000;
 
-double threadCPUSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+// Times the main thread's jobs: reducing each action an effect sent, and releasing the effect that sent it.
+class TimedQueue final : public MainQueue {
+ public:
+  void post(std::function<void()> job) override {
+    m_queue.post([this, job = std::move(job)] {
+      auto started = std::chrono::steady_clock::now();
+      job();
+      m_busy += std::chrono::steady_clock::now() - started;
+    });
+  }
+  bool runOne(std::chrono::milliseconds timeout) { return m_queue.runOne(timeout); }
+  double busySeconds() const { return std::chrono::duration<double>(m_busy).count(); }
+
+ private:
+  ManualMainQueue m_queue;
+  std::chrono::steady_clock::duration m_busy{};
+};
 
 std::filesystem::path makeProject(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "Big.xcodeproj" / "project.xcworkspace");
@@ -49,14 +60,12 @@ void BuildPipelineEndToEnd(benchmark::State& bench) {
   std::size_t issues = 0;
   for (auto _ : bench) {
     Project project{.id = UUID::random(), .name = "Big", .path = projectPath.string(), .scheme = "Big", .configuration = "Debug"};
-    ManualMainQueue queue;
+    TimedQueue queue;
     Store<ProjectFeature> store(ProjectFeature::State::make(project, *deps.shared, deps.paths), ProjectFeature(deps), queue);
     auto started = std::chrono::steady_clock::now();
     store.send(ProjectFeature::BuildTapped{});
-    // The main thread's own CPU time while it waits for and reduces the effects' actions.
-    double cpuBefore = threadCPUSeconds();
     while (isBusy(store.state().phase)) queue.runOne(20ms);
-    mainBusy += threadCPUSeconds() - cpuBefore;
+    mainBusy += queue.busySeconds();
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     issues = store.state().issues.size();
     if (store.state().phase != BuildPhase::succeeded) {
