@@ -3,8 +3,8 @@
 #include "clients/Shell.h"
 #include "runtime/IssueReporting.h"
 #include "support/DerivedDataFolders.h"
+#include "support/FailureText.h"
 
-#include <deque>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -60,22 +60,6 @@ int removeDerivedData(const std::vector<std::filesystem::path>& folders, const P
     if (removeIfPresent(folder)) ++count;
   }
   return count;
-}
-
-std::string lastNonEmptyLines(std::string_view text, std::size_t count) {
-  std::deque<std::string_view> lines;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) {
-      lines.push_back(text.substr(start, end - start));
-      if (lines.size() > count) lines.pop_front();
-    }
-    start = end + 1;
-  }
-  std::string joined;
-  for (const auto& line : lines) joined += (joined.empty() ? "" : "\n") + std::string(line);
-  return joined;
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {

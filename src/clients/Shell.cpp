@@ -25,28 +25,6 @@ struct ProcessBox {
   bool cancelled = false;
 };
 
-// Trims Unicode white space and line breaks at both ends of well-formed UTF-8.
-std::string trimmed(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, begin, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 }  // namespace
 
@@ -86,7 +64,7 @@ std::optional<std::string> output(const std::string& executable, const std::vect
                                   std::stop_token token) {
   auto result = capture(executable, arguments, std::nullopt, token);
   if (!result || result->exitCode != 0) return std::nullopt;
-  std::string text = trimmed(result->output);
+  std::string text = Utf8::trimmedWhitespace(result->output);
   if (text.empty()) return std::nullopt;
   return text;
 }

@@ -10,4 +10,7 @@ namespace corvale::Utf8 {
 std::string repaired(std::string_view bytes);
 void appendRepaired(std::string_view bytes, std::string& out);
 
+// The text without Unicode white space and line breaks at both ends (as Foundation trims a tool's output).
+std::string trimmedWhitespace(std::string_view text);
+
 }  // namespace corvale::Utf8

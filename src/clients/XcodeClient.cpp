@@ -1,5 +1,7 @@
 #include "clients/XcodeClient.h"
 
+#include "clients/Utf8.h"
+
 #include "models/SimctlParser.h"
 #include "runtime/IssueReporting.h"
 
@@ -12,28 +14,6 @@ namespace {
 
 constexpr const char* noXcodebuild = "xcrun could not run xcodebuild at all.";
 
-// Trims Unicode white space and line breaks at both ends.
-std::string trimmedWhitespace(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, begin, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 std::vector<std::string> nonEmptyLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -64,7 +44,7 @@ Toolchain toolchainFrom(std::optional<std::string> developerDirectory,
   if (!version) {
     toolchain.diagnostic = noXcodebuild;
   } else {
-    const std::string output = trimmedWhitespace(version->output);
+    const std::string output = Utf8::trimmedWhitespace(version->output);
     const auto lines = nonEmptyLines(output);
     if (version->exitCode == 0) {
       if (lines.empty()) toolchain.diagnostic = noXcodebuild;

@@ -1,5 +1,7 @@
 #include "clients/XcodeClientVersions.h"
 
+#include "clients/Utf8.h"
+
 #include "clients/BuildSettingsParserVersions.h"
 #include "clients/Shell.h"
 #include "clients/Utf8.h"
@@ -35,19 +37,12 @@ Result<std::string, XcodeError> versionSettingsOutput(const ToolPaths& tools, co
   return std::move(run->output);
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 // One key of the Info.plist through PlistBuddy; the value stays when the tool fails or prints a reference.
 void fillFromInfoPlist(const ToolPaths& tools, const std::string& infoPlist, const char* key, std::string& value,
                        std::stop_token token) {
   auto run = Shell::capture(tools.plistBuddy(), {"-c", std::string("Print :") + key, infoPlist}, std::nullopt, token);
   if (!run || run->exitCode != 0) return;
-  std::string printed = trimmed(run->output);
+  std::string printed = Utf8::trimmedWhitespace(run->output);
   if (!printed.empty() && !printed.starts_with("$(")) value = std::move(printed);
 }
 

@@ -5,6 +5,10 @@
 namespace corvale {
 
 std::string failureDescription(std::string_view heading, std::string_view output, std::size_t lineCount) {
+  return std::string(heading) + "\n" + lastNonEmptyLines(output, lineCount);
+}
+
+std::string lastNonEmptyLines(std::string_view output, std::size_t lineCount) {
   // Walk back from the end so a huge output costs only its tail.
   std::vector<std::string_view> lines;
   std::size_t end = output.size();
@@ -15,8 +19,7 @@ std::string failureDescription(std::string_view heading, std::string_view output
     if (newline == std::string_view::npos) break;
     end = newline;
   }
-  std::string text(heading);
-  text += '\n';
+  std::string text;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     if (line != lines.rbegin()) text += '\n';
     text += *line;

@@ -10,4 +10,7 @@ namespace corvale {
 // non-empty lines of the tool's output joined by line breaks.
 std::string failureDescription(std::string_view heading, std::string_view output, std::size_t lineCount);
 
+// The last `count` non-empty lines of `text`, joined by line breaks.
+std::string lastNonEmptyLines(std::string_view text, std::size_t count);
+
 }  // namespace corvale
