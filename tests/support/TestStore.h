@@ -112,12 +112,7 @@ class TestStore {
   // Takes the next action an effect sent, which must be the case `Case`.
   template <class Case>
   void receive(Update update = nullptr, std::source_location where = std::source_location::current()) {
-    auto next = nextReceived(where);
-    if (!next) return;
-    if (!std::holds_alternative<Case>(next->action))
-      fail(where, "Received " + testing_detail::describeAction(next->action) + "\n  expected a " +
-                      testing_detail::demangle(typeid(Case).name()));
-    check(next->after, update, "receiving " + testing_detail::describeAction(next->action), where);
+    receiveWith<Case>([&](State& expected, const Case&) { if (update) update(expected); }, where);
   }
 
   // Takes the next action an effect sent, which must be the case `Case`; `update` also sees its payload, for
@@ -142,16 +137,7 @@ class TestStore {
   // The next received action's payload, for assertions on values a test can't predict; the state is checked.
   template <class Case>
   std::optional<Case> receiveCase(Update update = nullptr, std::source_location where = std::source_location::current()) {
-    auto next = nextReceived(where);
-    if (!next) return std::nullopt;
-    const Case* value = std::get_if<Case>(&next->action);
-    if (!value) {
-      fail(where, "Received " + testing_detail::describeAction(next->action) + "\n  expected a " +
-                      testing_detail::demangle(typeid(Case).name()));
-      return std::nullopt;
-    }
-    check(next->after, update, "receiving " + testing_detail::describeAction(next->action), where);
-    return *value;
+    return receiveWith<Case>([&](State& expected, const Case&) { if (update) update(expected); }, where);
   }
 
   // Waits (bounded) until every effect has ended, then fails on unreceived actions or effects still running.
