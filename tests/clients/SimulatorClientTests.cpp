@@ -1,13 +1,263 @@
-#include "clients/DeviceClient.h"
 #include "clients/SimulatorClient.h"
+#include "support/FakeXcode.h"
+#include "support/FixtureFile.h"
+#include "support/StreamEvents.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
 
 namespace corvale {
 namespace {
 
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::nextEvent;
+using testing::remainingEvents;
+using Call = FakeXcode::Call;
+using State = Simulator::State;
+
+const std::string kBundle = "com.example.Demo";
+
 // A tool root where no tool exists: every operation meets the process runner's launch failure.
 ToolPaths missingTools() { return ToolPaths::withRoot("/nonexistent-corvale-tool-root"); }
+
+// Polls `condition` for at most 10 s; for states that another process reaches on its own time.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A stand-in app bundle: an Info.plist naming `bundle` and, when given, the script of its console.
+fs::path writeApp(const fs::path& folder, const std::string& bundle, const nlohmann::json& script = nullptr) {
+  const fs::path app = folder / "Demo.app";
+  fs::create_directories(app);
+  std::ofstream(app / "Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                       "\t<key>CFBundleIdentifier</key>\n\t<string>"
+                                    << bundle << "</string>\n</dict>\n</plist>\n";
+  if (!script.is_null()) std::ofstream(app / "FakeApp.json") << script.dump();
+  return app;
+}
+
+// The app's entry in the stand-in's world, null when it is not installed.
+nlohmann::json appEntry(const FakeXcode& fake, const std::string& udid, const std::string& bundle) {
+  const nlohmann::json world = fake.world();
+  for (const auto& device : world.at("devices")) {
+    if (device.at("udid") != udid || !device.contains("apps")) continue;
+    for (const auto& app : device.at("apps"))
+      if (app.at("bundleIdentifier") == bundle) return app;
+  }
+  return nullptr;
+}
+
+class SimulatorClientTest : public ::testing::Test {
+ protected:
+  FakeXcode fake;
+  SimulatorClient client = SimulatorClient::live(fake.toolPaths());
+  std::string udid = fake.simulator("iPhone 16", "iOS-18-2").udid;
+
+  std::string state() const { return fake.simulator("iPhone 16", "iOS-18-2").state; }
+  Call simctl(std::vector<std::string> args) const {
+    args.insert(args.begin(), "simctl");
+    return Call{"xcrun", args, ""};
+  }
+  // The calls so far without their working folder (the operations give none, so it is the test's own).
+  std::vector<Call> calls() const {
+    auto calls = fake.calls();
+    for (auto& call : calls) call.cwd.clear();
+    return calls;
+  }
+  void bootAndInstall(const fs::path& app) {
+    ASSERT_TRUE(client.boot(udid, {}));
+    auto installed = client.install(udid, app.string(), {});
+    ASSERT_TRUE(installed) << installed.error().description();
+    fake.clearCalls();
+  }
+};
+
+TEST_F(SimulatorClientTest, ListsAvailableIOSSimulatorsBootedFirst) {
+  ASSERT_TRUE(client.boot(udid, {}));
+  fake.clearCalls();
+  auto simulators = client.list({});
+  ASSERT_TRUE(simulators) << simulators.error().description();
+  EXPECT_THAT(calls(), ElementsAre(simctl({"list", "-j", "devices", "available"})));
+
+  std::vector<std::string> shown;
+  for (const auto& s : *simulators) shown.push_back(s.runtimeName + " / " + s.name);
+  // The watchOS simulator and the one whose runtime is gone are left out.
+  EXPECT_THAT(shown, ElementsAre("iOS 18.2 / iPhone 16", "iOS 26.0 / iPad Pro 13-inch (M4)", "iOS 26.0 / iPhone 17 Pro",
+                                 "iOS 18.5 / iPhone 16", "iOS 18.5 / iPhone 16 Pro", "iOS 18.2 / iPad Air 11-inch (M2)",
+                                 "iOS 17.5 / iPhone 15"));
+  EXPECT_EQ(simulators->front(), (Simulator{udid, "iPhone 16", "iOS 18.2", State::booted, true}));
+}
+
+TEST_F(SimulatorClientTest, ListFailsOnlyOnANonZeroStatus) {
+  fake.answer("xcrun", {"simctl", "list"}, {"this is not JSON"});
+  auto unparsable = client.list({});
+  ASSERT_TRUE(unparsable);
+  EXPECT_TRUE(unparsable->empty());
+
+  fake.clearFaults();
+  fake.fail("xcrun", {"simctl", "list"}, {"1", "2", "", "3", "4", "5", "", "6", "7", "8", "9", ""}, 72);
+  auto failed = client.list({});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().description(), "simctl failed:\n4\n5\n6\n7\n8\n9");
+}
+
+TEST_F(SimulatorClientTest, BootShutdownAndEraseFollowTheSimulatorsState) {
+  ASSERT_EQ(state(), "Shutdown");
+  ASSERT_TRUE(client.boot(udid, {}));
+  EXPECT_EQ(state(), "Booted");
+  EXPECT_TRUE(client.boot(udid, {})) << "booting a booted simulator is no failure";
+
+  auto refused = client.erase(udid, {});
+  ASSERT_FALSE(refused) << "erase while booted";
+  EXPECT_EQ(refused.error().description(),
+            "simctl failed:\n"
+            "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=405):\n"
+            "Unable to erase contents and settings in current state: Booted");
+
+  ASSERT_TRUE(client.shutdown(udid, {}));
+  EXPECT_EQ(state(), "Shutdown");
+  EXPECT_TRUE(client.shutdown(udid, {})) << "simctl's \"current state: Shutdown\" is tolerated";
+  EXPECT_TRUE(client.erase(udid, {}));
+
+  EXPECT_THAT(calls(), ElementsAre(simctl({"bootstatus", udid, "-b"}), simctl({"bootstatus", udid, "-b"}),
+                                   simctl({"erase", udid}), simctl({"shutdown", udid}), simctl({"shutdown", udid}),
+                                   simctl({"erase", udid})));
+}
+
+TEST_F(SimulatorClientTest, BootAndShutdownTolerateOnlyTheirOwnState) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> leadingArgs;
+    std::string fixture;  // the failure simctl prints, exit 149
+    bool succeeds;
+  };
+  std::vector<Case> cases = {
+      {"boot of a booted simulator", {"simctl", "bootstatus"}, "simctl/issue.simctl-boot.already-booted.stderr.txt", true},
+      {"boot of a shut-down simulator", {"simctl", "bootstatus"}, "simctl/issue.simctl-shutdown.already-shutdown.stderr.txt", false},
+      {"shutdown of a shut-down simulator", {"simctl", "shutdown"}, "simctl/issue.simctl-shutdown.already-shutdown.stderr.txt", true},
+      {"shutdown of a booted simulator", {"simctl", "shutdown"}, "simctl/issue.simctl-boot.already-booted.stderr.txt", false},
+  };
+  for (const auto& c : cases) {
+    fake.clearFaults();
+    std::vector<std::string> lines;
+    std::istringstream text(testing::fixtureFile(c.fixture));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    fake.fail("xcrun", c.leadingArgs, lines, 149);
+    auto result = c.leadingArgs[1] == "bootstatus" ? client.boot(udid, {}) : client.shutdown(udid, {});
+    EXPECT_EQ(bool(result), c.succeeds) << c.what;
+    if (!result) EXPECT_THAT(result.error().description(), StartsWith("simctl failed:\nAn error was encountered")) << c.what;
+  }
+}
+
+TEST_F(SimulatorClientTest, InstallLaunchAndTerminate) {
+  const fs::path app = writeApp(fake.home(), kBundle);
+  auto notBooted = client.install(udid, app.string(), {});
+  ASSERT_FALSE(notBooted);
+  EXPECT_THAT(notBooted.error().description(), HasSubstr("Unable to lookup in current state: Shutdown"));
+
+  bootAndInstall(app);
+  auto launched = client.launch(udid, kBundle, {});
+  ASSERT_TRUE(launched) << launched.error().description();
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("running"), true);
+  EXPECT_TRUE(client.terminate(udid, kBundle, {}));
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("running"), false);
+  EXPECT_TRUE(client.terminate(udid, kBundle, {})) << "terminating an app that is not running is no failure";
+
+  auto missing = client.launch(udid, "com.example.Missing", {});
+  ASSERT_FALSE(missing);
+  EXPECT_THAT(missing.error().description(), HasSubstr("The request to open \"com.example.Missing\" failed."));
+
+  EXPECT_THAT(calls(), ElementsAre(simctl({"launch", "--terminate-running-process", udid, kBundle}),
+                                   simctl({"terminate", udid, kBundle}), simctl({"terminate", udid, kBundle}),
+                                   simctl({"launch", "--terminate-running-process", udid, "com.example.Missing"})));
+}
+
+TEST_F(SimulatorClientTest, OpenAppSucceedsWhateverOpenSays) {
+  EXPECT_TRUE(client.openApp({}));
+  EXPECT_THAT(fake.world().at("runningApps"), ::testing::Contains("Simulator"));
+  fake.fail("open", {}, {"LSOpenURLsWithRole() failed with error -600"}, 1);
+  EXPECT_TRUE(client.openApp({}));
+  EXPECT_THAT(calls(), ElementsAre(Call{"open", {"-a", "Simulator"}, ""}, Call{"open", {"-a", "Simulator"}, ""}));
+}
+
+TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
+  bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", "", "W\u00f6rld"}}, {"exitStatus", 3}}));
+  auto stream = client.launchStreaming(udid, kBundle);
+  auto events = remainingEvents(stream);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_THAT(events[0], ::testing::MatchesRegex("output\\(com\\.example\\.Demo: [0-9]+\\)"));
+  EXPECT_THAT(std::vector(events.begin() + 1, events.end()),
+              ElementsAre("output(Hello)", "output()", "output(W\u00f6rld)", "finished(3)"));
+  EXPECT_THAT(calls(), ElementsAre(simctl({"launch", "--console", "--terminate-running-process", udid, kBundle})));
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("running"), false);
+}
+
+TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {
+  bootAndInstall(writeApp(fake.home(), kBundle));  // no script: the app runs until stopped
+  {
+    auto stream = client.launchStreaming(udid, kBundle);
+    EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
+    ASSERT_EQ(fake.world().at("processes").size(), 1u);
+    stream.cancel();
+  }
+  EXPECT_TRUE(eventually([&] { return fake.world().at("processes").empty(); })) << "the console process is still running";
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("consolePid"), 0);
+}
+
+TEST_F(SimulatorClientTest, TerminatingTheAppEndsItsConsole) {
+  bootAndInstall(writeApp(fake.home(), kBundle));
+  auto stream = client.launchStreaming(udid, kBundle);
+  EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
+  EXPECT_TRUE(client.terminate(udid, kBundle, {}));
+  EXPECT_THAT(remainingEvents(stream), ElementsAre("finished(0)"));
+}
+
+TEST_F(SimulatorClientTest, RelaunchEndsTheRunningInstanceFirst) {
+  bootAndInstall(writeApp(fake.home(), kBundle));
+  auto first = client.launchStreaming(udid, kBundle);
+  EXPECT_THAT(nextEvent(first), StartsWith("output(com.example.Demo: "));
+  auto second = client.launchStreaming(udid, kBundle);
+  EXPECT_THAT(nextEvent(second), StartsWith("output(com.example.Demo: "));
+  EXPECT_THAT(remainingEvents(first), ElementsAre("finished(0)"));
+  second.cancel();
+}
+
+TEST_F(SimulatorClientTest, StateOfOneSimulator) {
+  auto shutDown = simulatorState(fake.toolPaths(), udid);
+  ASSERT_TRUE(shutDown);
+  EXPECT_EQ(*shutDown, State::shutdown);
+  EXPECT_THAT(calls(), ElementsAre(simctl({"list", "-j", "devices", udid})));
+
+  auto unknown = simulatorState(fake.toolPaths(), "00000000-0000-0000-0000-000000000000");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(*unknown, std::nullopt);
+
+  // A shutdown that lingers: the next two listings still see it shutting down.
+  ASSERT_TRUE(client.boot(udid, {}));
+  fake.linger("xcrun", {"simctl", "shutdown"}, "Shutting Down", 2);
+  ASSERT_TRUE(client.shutdown(udid, {}));
+  std::vector<std::optional<State>> seen;
+  for (int i = 0; i < 3; ++i) seen.push_back(*simulatorState(fake.toolPaths(), udid));
+  EXPECT_THAT(seen, ElementsAre(State::shuttingDown, State::shuttingDown, State::shutdown));
+
+  fake.fail("xcrun", {"simctl", "list"}, {"CoreSimulatorService connection became invalid."}, 1);
+  auto failed = simulatorState(fake.toolPaths(), udid);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().description(), "simctl failed:\nCoreSimulatorService connection became invalid.");
+}
 
 TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
   auto simulators = SimulatorClient::live(missingTools());
@@ -38,25 +288,12 @@ TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
     EXPECT_FALSE(result.error().description().empty()) << name;
     EXPECT_EQ(result.error().description().find("simctl failed"), std::string::npos) << name;
   }
-
-  auto devices = DeviceClient::live(missingTools());
-  auto list = devices.list({});
-  ASSERT_FALSE(list);
-  EXPECT_EQ(list.error().kind, DeviceError::Kind::launchFailed);
-  auto install = devices.install("D", "/A.app", {});
-  ASSERT_FALSE(install);
-  EXPECT_EQ(install.error().kind, DeviceError::Kind::launchFailed);
 }
 
-TEST(ClientsWithoutTools, StreamsFailToStartAlone) {
-  auto check = [](EventStream<BuildEvent> stream, const char* name) {
-    auto first = stream.next();
-    ASSERT_TRUE(first) << name;
-    EXPECT_TRUE(std::holds_alternative<BuildEvent::FailedToStart>(first->value)) << name << ": " << describe(*first);
-    EXPECT_FALSE(stream.next()) << name;
-  };
-  check(SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A"), "simctl");
-  check(DeviceClient::live(missingTools()).launchStreaming("D", "com.example.A"), "devicectl");
+TEST(ClientsWithoutTools, ConsoleFailsToStartAlone) {
+  auto stream = SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A");
+  EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
+  EXPECT_EQ(nextEvent(stream), "end");
 }
 
 }  // namespace

@@ -182,6 +182,11 @@ void FakeXcode::hang(const std::string& tool, const std::vector<std::string>& le
   addFault({{"tool", tool}, {"args", leadingArgs}, {"output", output}, {"hang", true}});
 }
 
+void FakeXcode::linger(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::string& state,
+                       int polls) {
+  addFault({{"tool", tool}, {"args", leadingArgs}, {"linger", {{"state", state}, {"polls", polls}}}});
+}
+
 void FakeXcode::clearFaults() {
   updateStateFile(stateFolder() / "faults.json", [](nlohmann::json& rules) { rules = nlohmann::json::array(); });
 }

@@ -27,7 +27,8 @@ namespace corvale {
 //   faults.json   fault switches, a JSON array of rules; the first rule whose tool and leading args match a
 //                 call replaces its answer: {"tool","args","output":[lines],"exitStatus":1,"hang":false}.
 //                 Output goes to stdout when exitStatus is 0, else stderr; "hang" prints the output and then
-//                 runs until signalled. Set them with fail(), answer() and hang().
+//                 runs until signalled. Set them with fail(), answer() and hang(); linger() adds
+//                 {"linger": {"state": "Shutting Down", "polls": 2}} to a simctl command instead.
 // Projects: tests/fixtures/projects/<Name> holds sample projects, each with a fake-xcode.json scenario file
 // (see tools/fake-xcode/Scenario.h) that says what xcodebuild answers for it.
 class FakeXcode {
@@ -83,6 +84,10 @@ class FakeXcode {
             int exitStatus = 1);
   void answer(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output);
   void hang(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output = {});
+  // Calls of `tool` with these leading arguments do their normal work on the simulator they name, after which
+  // the next `polls` simctl listings show that simulator in `state` ("Shutting Down"); -1 shows it for good.
+  void linger(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::string& state,
+              int polls = 1);
   void clearFaults();
 
   // The stand-in's world (seeded on first use) and its simulators in seed order: iOS 26.0, 18.5, 18.5, ...

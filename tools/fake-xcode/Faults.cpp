@@ -19,6 +19,11 @@ Fault faultFrom(const nlohmann::json& rule) {
   fault.output = rule.value("output", std::vector<std::string>{});
   fault.exitStatus = rule.value("exitStatus", 1);
   fault.hang = rule.value("hang", false);
+  if (rule.contains("linger")) {
+    const auto& linger = rule.at("linger");
+    fault.lingerState = linger.at("state").get<std::string>();
+    fault.lingerPolls = linger.value("polls", 1);
+  }
   return fault;
 }
 

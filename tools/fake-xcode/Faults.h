@@ -14,12 +14,18 @@ namespace fakexcode {
 //    {"tool": "xcrun", "args": ["xcodebuild", "-list"], "hang": true}]
 // "output" lines go to stdout when "exitStatus" is 0, else to stderr; "exitStatus" defaults to 1. With
 // "hang": true the call prints its output and then runs until it is signalled (SIGTERM, SIGINT, SIGHUP).
+// A rule with "linger": {"state": "Shutting Down", "polls": 3} lets a simctl command on a simulator do its
+// normal work, after which the next 3 `simctl list` calls show the simulator in that state (-1: for good).
 struct Fault {
   std::string tool;
   std::vector<std::string> args;
   std::vector<std::string> output;
   int exitStatus = 1;
   bool hang = false;
+  std::string lingerState;
+  int lingerPolls = 0;
+
+  bool lingers() const { return !lingerState.empty(); }
 };
 
 std::optional<Fault> matchingFault(const Context& context);

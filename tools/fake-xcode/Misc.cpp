@@ -57,6 +57,8 @@ int runXcrun(const Context& context) {
   const std::string& tool = context.args[0];
   if (tool == "xcodebuild") return runXcodebuild(context, rest(context.args));
   if (tool == "simctl") return runSimctl(context, rest(context.args));
+  if (tool == "xctrace") return runXctrace(context, rest(context.args));
+  if (tool == "devicectl") return runDevicectl(context, rest(context.args));
   if (tool == "xed") return runXed(context, rest(context.args));
   return unknownCommand(context);
 }

@@ -1,4 +1,5 @@
 #include "Output.h"
+#include "SimctlCommands.h"
 #include "ToolError.h"
 #include "Tools.h"
 #include "World.h"
@@ -65,7 +66,7 @@ Json deviceJson(const Context& context, const Device& device) {
   json["udid"] = device.udid;
   json["isAvailable"] = device.isAvailable;
   json["deviceTypeIdentifier"] = device.deviceTypeIdentifier;
-  json["state"] = device.state;
+  json["state"] = device.shownState.empty() ? device.state : device.shownState;
   json["name"] = device.name;
   return json;
 }
@@ -118,7 +119,19 @@ int list(const Context& context, const std::vector<std::string>& args) {
     throw ToolError("fake-xcode: simctl list " + type + " is not answered by the stand-in", kUsage);
   }
   const std::string filter = words.size() > 1 ? words[1] : "";
-  const World world = World::load(context);
+  World world = World::load(context);
+  const bool lingering = std::any_of(world.devices.begin(), world.devices.end(),
+                                     [](const Device& device) { return !device.shownState.empty(); });
+  if (lingering) {
+    // This listing shows the lingering states as they stand and counts down the polls they have left.
+    World::update(context, [&](World& current) {
+      world = current;
+      for (auto& device : current.devices) {
+        if (device.shownState.empty() || device.shownPolls < 0) continue;
+        if (--device.shownPolls <= 0) device.shownState.clear();
+      }
+    });
+  }
   Json out = Json::object();
   if (type.empty() || type == "devicetypes") {
     Json types = Json::array();
@@ -138,7 +151,7 @@ int list(const Context& context, const std::vector<std::string>& args) {
 
 int runSimctl(const Context& context, const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "list") return list(context, args);
-  return unknownCommand(context);
+  return runSimctlDeviceCommand(context, args);
 }
 
 }  // namespace fakexcode

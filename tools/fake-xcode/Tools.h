@@ -11,6 +11,8 @@ namespace fakexcode {
 int runXcrun(const Context& context);
 int runXcodebuild(const Context& context, const std::vector<std::string>& args);  // Xcodebuild.cpp
 int runSimctl(const Context& context, const std::vector<std::string>& args);      // Simctl.cpp
+int runXctrace(const Context& context, const std::vector<std::string>& args);     // Xctrace.cpp
+int runDevicectl(const Context& context, const std::vector<std::string>& args);   // Devicectl.cpp
 int runPlistBuddy(const Context& context);                                        // PlistBuddy.cpp
 int runXcodeSelect(const Context& context);                                       // Misc.cpp
 int runXed(const Context& context, const std::vector<std::string>& args);

@@ -100,6 +100,14 @@ World World::seeded() {
   device("iPhone 14", "iOS-16-4");
   world.devices.back().isAvailable = false;
   world.devices.back().availabilityError = "runtime profile not found using \"System\" match policy";
+  // One connected iPhone and one iPad that is offline, with identifiers in the form of recent devices.
+  auto physical = [&](std::string name, std::string version, bool connected) {
+    char id[26];
+    std::snprintf(id, sizeof id, "00008110-%016llX", static_cast<unsigned long long>(random()));
+    world.physicalDevices.push_back({id, std::move(name), std::move(version), connected, {}});
+  };
+  physical("Anna\u2019s iPhone", "18.2", true);
+  physical("Anna\u2019s iPad", "17.5", false);
   return world;
 }
 
@@ -125,6 +133,20 @@ void World::update(const Context& context, const std::function<void(World&)>& ch
 const Runtime* World::runtime(std::string_view identifier) const {
   for (const auto& r : runtimes) {
     if (r.identifier == identifier) return &r;
+  }
+  return nullptr;
+}
+
+Device* World::device(std::string_view udid) {
+  for (auto& d : devices) {
+    if (d.udid == udid) return &d;
+  }
+  return nullptr;
+}
+
+PhysicalDevice* World::physicalDevice(std::string_view identifier) {
+  for (auto& d : physicalDevices) {
+    if (d.identifier == identifier) return &d;
   }
   return nullptr;
 }

@@ -24,6 +24,16 @@ struct Runtime {
   bool isAvailable = true;
 };
 
+// An app installed on a simulator or a physical device. A running app has a pid; consolePid is the process of
+// the `launch --console` call showing its output, which ends when the app ends.
+struct InstalledApp {
+  std::string bundleIdentifier;
+  std::string path;  // the .app the install call was given; its FakeApp.json scripts the app's console
+  bool running = false;
+  int pid = 0;
+  int consolePid = 0;
+};
+
 struct Device {
   std::string udid;  // upper-case UUID text
   std::string name;
@@ -32,6 +42,20 @@ struct Device {
   std::string state = "Shutdown";
   bool isAvailable = true;
   std::string availabilityError;  // only for an unavailable device
+  std::vector<InstalledApp> apps;
+  // A lingering state (faults.json "linger"): what `simctl list` shows instead of `state` for the next
+  // shownPolls listings; a negative count shows it for good.
+  std::string shownState;
+  int shownPolls = 0;
+};
+
+// A physical device as xctrace and devicectl see it. A disconnected one is listed among the offline devices.
+struct PhysicalDevice {
+  std::string identifier;  // 00008110-001A2B3C4D5E6F70
+  std::string name;
+  std::string osVersion;  // 18.2
+  bool connected = true;
+  std::vector<InstalledApp> apps;
 };
 
 // A long-running call of this tool root (a build, a hang), the only kind of process pkill and killall may
@@ -54,6 +78,7 @@ struct World {
   std::vector<Device> devices;
   std::vector<std::string> runningApps;  // apps opened with `open -a` (Simulator, Xcode) until killall quits them
   std::vector<RunningProcess> processes;
+  std::vector<PhysicalDevice> physicalDevices;
 
   static World seeded();
   // The world of this tool root, seeded on first use.
@@ -63,15 +88,19 @@ struct World {
 
   const Runtime* runtime(std::string_view identifier) const;
   const Device* device(std::string_view udid) const;
+  Device* device(std::string_view udid);
+  PhysicalDevice* physicalDevice(std::string_view identifier);
 };
 
 // The device types the seeded simulators use, for the runtimes' supportedDeviceTypes.
 const std::vector<DeviceType>& deviceTypes();
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Runtime, identifier, name, version, buildversion, platform, isAvailable)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstalledApp, bundleIdentifier, path, running, pid, consolePid)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
-                                                availabilityError)
+                                                availabilityError, apps, shownState, shownPolls)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes, physicalDevices)
 
 }  // namespace fakexcode

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     {
       const Context context = Context::make(argv[0], std::vector<std::string>(argv + 1, argv + argc));
       recordCall(context);
-      if (auto fault = matchingFault(context)) {
+      if (auto fault = matchingFault(context); fault && !fault->lingers()) {
         status = applyFault(context, *fault);
       } else {
         status = dispatch(context);

@@ -1,0 +1,127 @@
+#include "clients/DeviceClient.h"
+#include "support/FakeXcode.h"
+#include "support/StreamEvents.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace corvale {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using testing::nextEvent;
+using testing::remainingEvents;
+using Call = FakeXcode::Call;
+
+const std::string kBundle = "com.example.Demo";
+
+fs::path writeApp(const fs::path& folder, const nlohmann::json& script = nullptr) {
+  const fs::path app = folder / "Demo.app";
+  fs::create_directories(app);
+  std::ofstream(app / "Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                       "\t<key>CFBundleIdentifier</key>\n\t<string>"
+                                    << kBundle << "</string>\n</dict>\n</plist>\n";
+  if (!script.is_null()) std::ofstream(app / "FakeApp.json") << script.dump();
+  return app;
+}
+
+class DeviceClientTest : public ::testing::Test {
+ protected:
+  FakeXcode fake;
+  DeviceClient client = DeviceClient::live(fake.toolPaths());
+
+  // The stand-in's physical device by connection.
+  nlohmann::json physical(bool connected) const {
+    const nlohmann::json world = fake.world();
+    for (const auto& device : world.at("physicalDevices"))
+      if (device.at("connected") == connected) return device;
+    return nullptr;
+  }
+  std::string iPhone() const { return physical(true).at("identifier"); }
+  std::vector<Call> calls() const {
+    auto calls = fake.calls();
+    for (auto& call : calls) call.cwd.clear();
+    return calls;
+  }
+};
+
+TEST_F(DeviceClientTest, ListsTheConnectedDevicesOnly) {
+  auto devices = client.list({});
+  ASSERT_TRUE(devices) << devices.error().description();
+  EXPECT_EQ(*devices, (std::vector<Device>{{iPhone(), "Anna\u2019s iPhone", "iOS 18.2"}}));
+  EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"xctrace", "list", "devices"}, ""}));
+}
+
+TEST_F(DeviceClientTest, ListIgnoresXctracesStatus) {
+  fake.fail("xcrun", {"xctrace"}, {"== Devices ==", "Bo\u2019s iPad (17.5) (00008027-000A1B2C3D4E5F60)", "", "== Simulators ==",
+                                   "xctrace: warning: could not reach one simulator"}, 1);
+  auto devices = client.list({});
+  ASSERT_TRUE(devices);
+  EXPECT_EQ(*devices, (std::vector<Device>{{"00008027-000A1B2C3D4E5F60", "Bo\u2019s iPad", "iOS 17.5"}}));
+}
+
+TEST_F(DeviceClientTest, InstallOnTheDevice) {
+  const fs::path app = writeApp(fake.home());
+  ASSERT_TRUE(client.install(iPhone(), app.string(), {}));
+  EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "install", "app", "--device", iPhone(), app.string()}, ""}));
+
+  auto missing = client.install(iPhone(), (fake.home() / "Gone.app").string(), {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().description(),
+            "devicectl failed:\n"
+            "ERROR: Could not obtain access to one or more requested file system resources because CoreDevice was "
+            "unable to create bookmark data. (com.apple.dt.CoreDeviceError error 1005.)\n"
+            "         NSURL = file://" + (fake.home() / "Gone.app").string() + "\n"
+            "--------------------------------------------------------------------------------\n"
+            "ERROR: The file couldn\u2019t be opened because it doesn\u2019t exist. (NSCocoaErrorDomain error 260.)");
+
+  auto offline = client.install(physical(false).at("identifier"), app.string(), {});
+  ASSERT_FALSE(offline);
+  EXPECT_THAT(offline.error().description(), StartsWith("devicectl failed:\nERROR: The specified device was not found."));
+}
+
+TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
+  writeApp(fake.home(), {{"lines", {"ready"}}, {"runsUntilStopped", true}});
+  ASSERT_TRUE(client.install(iPhone(), (fake.home() / "Demo.app").string(), {}));
+  fake.clearCalls();
+
+  {
+    auto stream = client.launchStreaming(iPhone(), kBundle);
+    EXPECT_EQ(nextEvent(stream), "output(Launched application with com.example.Demo bundle identifier.)");
+    EXPECT_EQ(nextEvent(stream), "output(Waiting for the application to terminate\u2026)");
+    EXPECT_EQ(nextEvent(stream), "output(ready)");
+    stream.cancel();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fake.world().at("processes").empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(fake.world().at("processes").empty()) << "devicectl is still running";
+  EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle}, ""}));
+
+  writeApp(fake.home(), {{"lines", {"one", "two"}}, {"exitStatus", 0}});
+  auto ended = client.launchStreaming(iPhone(), kBundle);
+  auto events = remainingEvents(ended);
+  EXPECT_THAT(std::vector(events.begin() + 2, events.end()), ElementsAre("output(one)", "output(two)", "finished(0)"));
+}
+
+TEST(DeviceClientWithoutTools, LaunchFailures) {
+  auto client = DeviceClient::live(ToolPaths::withRoot("/nonexistent-corvale-tool-root"));
+  auto list = client.list({});
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().kind, DeviceError::Kind::launchFailed);
+  auto install = client.install("D", "/A.app", {});
+  ASSERT_FALSE(install);
+  EXPECT_EQ(install.error().kind, DeviceError::Kind::launchFailed);
+  auto stream = client.launchStreaming("D", kBundle);
+  EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
+  EXPECT_EQ(nextEvent(stream), "end");
+}
+
+}  // namespace
+}  // namespace corvale
