@@ -158,7 +158,9 @@ TEST_F(SimulatorClientTest, BootAndShutdownTolerateOnlyTheirOwnState) {
     fake.fail("xcrun", c.leadingArgs, lines, 149);
     auto result = c.leadingArgs[1] == "bootstatus" ? client.boot(udid, {}) : client.shutdown(udid, {});
     EXPECT_EQ(bool(result), c.succeeds) << c.what;
-    if (!result) EXPECT_THAT(result.error().description(), StartsWith("simctl failed:\nAn error was encountered")) << c.what;
+    if (!result) {
+      EXPECT_THAT(result.error().description(), StartsWith("simctl failed:\nAn error was encountered")) << c.what;
+    }
   }
 }
 
