@@ -9,7 +9,8 @@
 namespace corvale {
 
 ProjectFeature::ProjectFeature(const Dependencies& dependencies)
-    : m_xcodeClient(dependencies.xcodeClient),
+    : m_thumbnailer(dependencies.thumbnailer),
+      m_xcodeClient(dependencies.xcodeClient),
       m_simulatorClient(dependencies.simulatorClient),
       m_deviceClient(dependencies.deviceClient),
       // m_resetClient(dependencies.resetClient),

@@ -119,6 +119,8 @@ class ProjectFeature {
   struct MarketingVersionChanged { std::string text; bool operator==(const MarketingVersionChanged&) const = default; };
   struct BuildNumberChanged { std::string text; bool operator==(const BuildNumberChanged&) const = default; };
   struct VersionSaveFailed { std::string message; bool operator==(const VersionSaveFailed&) const = default; };
+  // The texts that were written, so the status names them even when the fields changed meanwhile.
+  struct VersionSaved { std::string marketing; std::string build; bool operator==(const VersionSaved&) const = default; };
   struct DelegateAction { Delegate delegate; bool operator==(const DelegateAction&) const = default; };
 #define CORVALE_EVENT(Name) struct Name { bool operator==(const Name&) const = default; }
   CORVALE_EVENT(OnAppear);
@@ -145,7 +147,6 @@ class ProjectFeature {
   CORVALE_EVENT(ArchiveTapped);
   CORVALE_EVENT(EditVersionTapped);
   CORVALE_EVENT(SaveVersionTapped);
-  CORVALE_EVENT(VersionSaved);
   CORVALE_EVENT(CancelVersionEdit);
 #undef CORVALE_EVENT
 
@@ -250,6 +251,23 @@ class ProjectFeature {
   // Metadata and destination, reset ladder, versions, simulator maintenance, memory-reduction status.
   // (maintenance road: ProjectFeatureMetadata.cpp, ProjectFeatureReset.cpp, ProjectFeatureVersions.cpp,
   // ProjectFeatureSimulator.cpp)
+  E loadListingEffect(const Project& project) const;
+  E loadSimulatorsEffect() const;
+  E loadDevicesEffect() const;
+  E loadIconEffect(const Project& project) const;
+  E reloadMetadata(const Project& project) const;
+  static void storeIcon(State& state, const Bytes& data);
+  // Measures the booted simulators that can be reduced and reads their switched-off services.
+  E loadSlimStatus(const std::vector<Simulator>& simulators) const;
+  // Loaded entries replace those of the same simulator; others stay. Call under the map's lock.
+  static void mergeSlimStatus(SlimStatusMap& statuses, const SlimStatusMap& loaded);
+  E loadVersionsEffect(const Project& project) const;
+  E saveVersionsEffect(const Project& project, const std::string& marketing, const std::string& build) const;
+  E bootEffect(const std::string& udid) const;
+  E openSimulatorAppEffect() const;
+  E eraseEffect(const std::string& udid) const;
+  // Icons are drawn by the application's image library; none means no thumbnails.
+  std::shared_ptr<const ImageThumbnailer> m_thumbnailer;
 
   // Simulator preparation (memory reduction before Build & Run), memory changes, install and launch.
   // (run road: ProjectFeatureSlim.cpp, ProjectFeatureRun.cpp)

@@ -1,4 +1,4 @@
-// Metadata, destination, reset ladder, versions and simulator maintenance: not built yet, they change nothing.
+// Reset ladder, versions and simulator maintenance: not built yet, they change nothing.
 #include "features/ProjectFeature.h"
 
 namespace corvale {
@@ -7,15 +7,6 @@ using Action = ProjectFeature::Action;
 #define CORVALE_PENDING(Case) \
   Effect<Action> ProjectFeature::on(State&, const Case&) const { return E::none(); }
 
-CORVALE_PENDING(ListingResponse)
-CORVALE_PENDING(SimulatorsResponse)
-CORVALE_PENDING(DevicesResponse)
-CORVALE_PENDING(MetadataFailed)
-CORVALE_PENDING(IconLoaded)
-CORVALE_PENDING(SchemeSelected)
-CORVALE_PENDING(ConfigurationSelected)
-CORVALE_PENDING(SimulatorSelected)
-CORVALE_PENDING(AttachToggled)
 CORVALE_PENDING(ResetTapped)
 CORVALE_PENDING(ResetResponse)
 CORVALE_PENDING(ResetFailed)
@@ -23,9 +14,6 @@ CORVALE_PENDING(VersionsResponse)
 CORVALE_PENDING(MarketingVersionChanged)
 CORVALE_PENDING(BuildNumberChanged)
 CORVALE_PENDING(VersionSaveFailed)
-CORVALE_PENDING(OnAppear)
-CORVALE_PENDING(RefreshMetadataTapped)
-CORVALE_PENDING(LoadIcon)
 CORVALE_PENDING(BootSimulatorTapped)
 CORVALE_PENDING(OpenSimulatorAppTapped)
 CORVALE_PENDING(EraseSimulatorTapped)

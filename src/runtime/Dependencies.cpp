@@ -20,6 +20,15 @@ class UnimplementedClock final : public Clock {
   }
 };
 
+// A thumbnailer nobody overrode: using it fails the test.
+class UnimplementedThumbnailer final : public ImageThumbnailer {
+ public:
+  std::optional<std::vector<std::uint8_t>> thumbnail(const std::string&, int) const override {
+    reportIssue("Unimplemented: thumbnailer.thumbnail");
+    return std::nullopt;
+  }
+};
+
 }  // namespace
 
 Dependencies Dependencies::live() {
@@ -57,6 +66,7 @@ Dependencies Dependencies::test() {
   deps.paths = Paths::forHome(std::filesystem::temp_directory_path() /
                               ("corvale-unset-home-" + UUID::random().uuidString()));
   deps.tools = ToolPaths::withRoot("/nonexistent/corvale-test-tools");
+  deps.thumbnailer = std::make_shared<UnimplementedThumbnailer>();
   return deps;
 }
 

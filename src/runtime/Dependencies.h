@@ -9,6 +9,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Shared.h"
 #include "runtime/UserDefaults.h"
+#include "support/ImageThumbnailer.h"
 #include "support/Paths.h"
 
 #include <memory>
@@ -31,6 +32,8 @@ struct Dependencies {
   std::shared_ptr<SharedRegistry> shared;
   Paths paths;
   ToolPaths tools;
+  // Supplied by the application, which owns an image library; none in live() (no thumbnails).
+  std::shared_ptr<const ImageThumbnailer> thumbnailer;
 
   static Dependencies live();
   static Dependencies test();
