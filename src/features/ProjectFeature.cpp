@@ -13,7 +13,7 @@ ProjectFeature::ProjectFeature(const Dependencies& dependencies)
       m_xcodeClient(dependencies.xcodeClient),
       m_simulatorClient(dependencies.simulatorClient),
       m_deviceClient(dependencies.deviceClient),
-      // m_resetClient(dependencies.resetClient),
+      m_resetClient(dependencies.resetClient),
       m_slimClient(dependencies.slimClient),
       m_clock(dependencies.clock),
       m_date(dependencies.date),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clients/DeviceClient.h"
-// #include "clients/ResetClient.h"
+#include "clients/ResetClient.h"
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "clients/XcodeClient.h"
@@ -261,6 +261,9 @@ class ProjectFeature {
   E loadSlimStatus(const std::vector<Simulator>& simulators) const;
   // Loaded entries replace those of the same simulator; others stay. Call under the map's lock.
   static void mergeSlimStatus(SlimStatusMap& statuses, const SlimStatusMap& loaded);
+  static std::string_view resetTitle(ResetKind kind);
+  E startReset(State& state, ResetKind kind) const;
+  E resetEffect(ResetKind kind, const Project& project) const;
   E loadVersionsEffect(const Project& project) const;
   E saveVersionsEffect(const Project& project, const std::string& marketing, const std::string& build) const;
   E bootEffect(const std::string& udid) const;
@@ -278,7 +281,7 @@ class ProjectFeature {
   XcodeClient m_xcodeClient;
   SimulatorClient m_simulatorClient;
   DeviceClient m_deviceClient;
-  // ResetClient m_resetClient;
+  ResetClient m_resetClient;
   SlimClient m_slimClient;
   std::shared_ptr<Clock> m_clock;
   DateGenerator m_date;

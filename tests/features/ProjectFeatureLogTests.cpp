@@ -20,6 +20,12 @@ void writeLog(const ProjectHarness& h, const UUID& id, const std::string& text) 
 TEST(ProjectFeatureLog, ExpandedConsoleReadsAtOnceThenEverySevenTenthsUntilCollapsed) {
   ProjectHarness h;
   auto initial = h.state();
+  // Nothing for an appearance to load but the console.
+  initial.availableSchemes = {"Shop"};
+  initial.project.cachedConfigurations = std::vector<std::string>{"Debug"};
+  initial.availableSimulators.append(Simulator{"SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown, true});
+  initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+  initial.iconImageData = Bytes{1};
   writeLog(h, initial.project.id, "first");
   auto store = h.store(initial);
   store->send(PF::SetLogExpanded{true}, [](PF::State& s) { s.isLogExpanded = true; });
@@ -33,7 +39,11 @@ TEST(ProjectFeatureLog, ExpandedConsoleReadsAtOnceThenEverySevenTenthsUntilColla
   store->receive(PF::LogTailLoaded{"second\n"}, [](PF::State& s) { s.logTail = "second\n"; });
   store->send(PF::ViewDisappeared{});  // stops polling, stays expanded
   h.clock->advance(5s);
-  store->send(PF::OnAppear{});  // (the metadata road restarts polling here once it is built)
+  store->send(PF::OnAppear{});  // still expanded: reads at once and polls again
+  store->receive(PF::LogTailLoaded{"second\n"});
+  h.clock->advance(700ms);
+  store->receive(PF::RefreshLogTail{});
+  store->receive(PF::LogTailLoaded{"second\n"});
   store->send(PF::SetLogExpanded{false}, [](PF::State& s) {
     s.isLogExpanded = false;
     s.logTail.clear();
