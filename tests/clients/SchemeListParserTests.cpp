@@ -29,7 +29,9 @@ TEST(JsonPayload, FindsTheFirstBracketWhereValidJsonBegins) {
   for (const auto& c : cases) {
     auto payload = jsonPayload(c.text);
     ASSERT_EQ(payload.has_value(), c.expected.has_value()) << c.name;
-    if (payload) EXPECT_EQ(std::string(*payload), *c.expected) << c.name;
+    if (payload) {
+      EXPECT_EQ(std::string(*payload), *c.expected) << c.name;
+    }
     EXPECT_EQ(parseJsonPayload(c.text).has_value(), c.expected.has_value()) << c.name;
   }
 }
