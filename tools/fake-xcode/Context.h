@@ -30,6 +30,7 @@ struct Context {
   std::vector<std::string> args;
   std::filesystem::path cwd;
   Config config;
+  std::string linger;  // a fault switch asks this call to leave its simulator in this state (Faults.h)
 
   // Builds the context of this call from the link path in argv[0]; throws ToolError when no root is found.
   static Context make(std::string_view argv0, std::vector<std::string> args);

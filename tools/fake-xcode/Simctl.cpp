@@ -138,6 +138,9 @@ int list(const Context& context, const std::vector<std::string>& args) {
 
 int runSimctl(const Context& context, const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "list") return list(context, args);
+  if (!args.empty() && args[0] == "spawn") return simctlSpawn(context, args);
+  if (!args.empty() && args[0] == "bootstatus") return simctlBootstatus(context, args);
+  if (!args.empty() && args[0] == "shutdown") return simctlShutdown(context, args);
   return unknownCommand(context);
 }
 

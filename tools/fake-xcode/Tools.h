@@ -11,12 +11,17 @@ namespace fakexcode {
 int runXcrun(const Context& context);
 int runXcodebuild(const Context& context, const std::vector<std::string>& args);  // Xcodebuild.cpp
 int runSimctl(const Context& context, const std::vector<std::string>& args);      // Simctl.cpp
+int simctlSpawn(const Context& context, const std::vector<std::string>& args);    // SimctlSpawn.cpp
+int simctlBootstatus(const Context& context, const std::vector<std::string>& args);  // SimctlBoot.cpp
+int simctlShutdown(const Context& context, const std::vector<std::string>& args);
 int runPlistBuddy(const Context& context);                                        // PlistBuddy.cpp
 int runXcodeSelect(const Context& context);                                       // Misc.cpp
 int runXed(const Context& context, const std::vector<std::string>& args);
 int runOpen(const Context& context);
 int runPkill(const Context& context);
 int runKillall(const Context& context);
+int runPgrep(const Context& context);      // Pgrep.cpp
+int runLaunchctl(const Context& context);  // Launchctl.cpp: the one inside stand-in simulators
 
 // The stand-in's answer to anything it does not know: a clear message on stderr, exit 64.
 int unknownCommand(const Context& context);

@@ -32,6 +32,8 @@ struct Device {
   std::string state = "Shutdown";
   bool isAvailable = true;
   std::string availabilityError;  // only for an unavailable device
+  int launchdPid = 0;              // root of the booted simulator's process tree (SimulatorProcesses.h)
+  unsigned long long launchdStartTime = 0;
 };
 
 // A long-running call of this tool root (a build, a hang), the only kind of process pkill and killall may
@@ -70,7 +72,7 @@ const std::vector<DeviceType>& deviceTypes();
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Runtime, identifier, name, version, buildversion, platform, isAvailable)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
-                                                availabilityError)
+                                                availabilityError, launchdPid, launchdStartTime)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes)
 
