@@ -75,6 +75,7 @@ TEST(FakeXcodeSimulators, ShutdownEndsOnlyThatSimulatorsOwnProcesses) {
   EXPECT_EQ(pgrepLines(fake, marker(second)).size(), 1u);
 
   // A recorded root that is no longer the simulator's launchd (here: this test's own child) is never signalled.
+  // The simulator's real tree, now unrecorded, is still ended by the helper's teardown.
   pid_t bystander = ::fork();
   ASSERT_GE(bystander, 0);
   if (bystander == 0) {

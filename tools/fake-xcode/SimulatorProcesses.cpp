@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -204,12 +205,26 @@ void stopSimulatorProcesses(Device& device) {
 }
 
 void reapSimulatorProcesses(World& world) {
+  // Found by command line rather than by the recorded pid, so a root whose record was lost goes too; the UDIDs
+  // are this tool root's own. Services die with their root (PR_SET_PDEATHSIG).
+  std::vector<std::string> markers;
   for (auto& device : world.devices) {
-    // Services die with their root (PR_SET_PDEATHSIG).
-    if (isSimulatorRoot(device)) ::kill(device.launchdPid, SIGKILL);
+    markers.push_back(marker(device.udid));
     device.launchdPid = 0;
     device.launchdStartTime = 0;
   }
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return;
+  while (auto* entry = ::readdir(proc)) {
+    std::string_view name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const int pid = std::atoi(entry->d_name);
+    const std::string commandLine = commandLineOf(pid);
+    if (!commandLine.starts_with("launchd_sim ")) continue;
+    for (const auto& text : markers)
+      if (commandLine.find(text) != std::string::npos) ::kill(pid, SIGKILL);
+  }
+  ::closedir(proc);
 }
 
 int runLaunchdSim(int argc, char** argv) {

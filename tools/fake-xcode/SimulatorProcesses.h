@@ -28,7 +28,7 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
 // Ends this simulator's tree only: the recorded root is signalled after its start time and command line prove
 // it is still that simulator's launchd. Returns once it is gone.
 void stopSimulatorProcesses(Device& device);
-// SIGKILLs the trees of every simulator of the world (a test tidying up after itself).
+// SIGKILLs the trees of every simulator of the world, recorded or not (a test tidying up after itself).
 void reapSimulatorProcesses(World& world);
 
 // The root process itself (`launchd_sim <bootstrap path>`), started by startSimulatorProcesses.
