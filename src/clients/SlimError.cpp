@@ -1,34 +1,12 @@
 #include "clients/SlimError.h"
 
-#include <vector>
+#include "support/FailureText.h"
 
 namespace corvale {
 
-namespace {
-
-// The last `count` non-empty pieces of `text` cut at line feeds, joined by line feeds; pieces are not trimmed.
-std::string lastLines(const std::string& text, std::size_t count) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  std::string joined;
-  for (auto i = pieces.size() > count ? pieces.size() - count : 0; i < pieces.size(); ++i) {
-    if (!joined.empty()) joined += '\n';
-    joined += pieces[i];
-  }
-  return joined;
-}
-
-}  // namespace
-
 std::string SlimError::description() const {
   switch (kind) {
-    case Kind::commandFailed: return "launchctl failed:\n" + lastLines(text, 4);
+    case Kind::commandFailed: return failureDescription("launchctl failed:", text, 4);
     case Kind::timedOut:
       return text + " did not finish in time \u2014 the simulator may still be settling after boot. Try again.";
     case Kind::transitionsFailed:

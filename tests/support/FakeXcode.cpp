@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kLinks[] = {"usr/bin/xcrun", "usr/bin/xcode-select", "usr/bin/open",   "usr/bin/pkill",
-                              "usr/bin/killall", "usr/bin/pgrep",     "usr/libexec/PlistBuddy"};
+                              "usr/bin/killall", "usr/bin/pgrep",     "usr/libexec/PlistBuddy",
+                              "usr/libexec/launchctl"};  // put first on PATH inside stand-in simulators
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -182,6 +183,15 @@ void FakeXcode::hang(const std::string& tool, const std::vector<std::string>& le
   addFault({{"tool", tool}, {"args", leadingArgs}, {"output", output}, {"hang", true}});
 }
 
+void FakeXcode::failTimes(const std::string& tool, const std::vector<std::string>& leadingArgs, int times,
+                          int exitStatus) {
+  addFault({{"tool", tool}, {"args", leadingArgs}, {"exitStatus", exitStatus}, {"times", times}});
+}
+
+void FakeXcode::slow(const std::string& tool, const std::vector<std::string>& leadingArgs, int milliseconds) {
+  addFault({{"tool", tool}, {"args", leadingArgs}, {"slowMs", milliseconds}});
+}
+
 void FakeXcode::linger(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::string& state,
                        int polls) {
   addFault({{"tool", tool}, {"args", leadingArgs}, {"linger", {{"state", state}, {"polls", polls}}}});
@@ -226,7 +236,7 @@ fs::path FakeXcode::copyProject(std::string_view name) const {
 }
 
 fs::path FakeXcode::tool(const std::string& name) const {
-  return m_root / (name == "PlistBuddy" ? "usr/libexec" : "usr/bin") / name;
+  return m_root / (name == "PlistBuddy" || name == "launchctl" ? "usr/libexec" : "usr/bin") / name;
 }
 
 FakeXcode::Run FakeXcode::run(const std::string& name, const std::vector<std::string>& args) const {

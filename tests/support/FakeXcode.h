@@ -27,8 +27,14 @@ namespace corvale {
 //   faults.json   fault switches, a JSON array of rules; the first rule whose tool and leading args match a
 //                 call replaces its answer: {"tool","args","output":[lines],"exitStatus":1,"hang":false}.
 //                 Output goes to stdout when exitStatus is 0, else stderr; "hang" prints the output and then
-//                 runs until signalled. Set them with fail(), answer() and hang(); linger() adds
-//                 {"linger": {"state": "Shutting Down", "polls": 2}} to a simctl command instead.
+//                 runs until signalled. Set them with fail(), answer() and hang(); failTimes() and slow() add
+//                 the "times" and "slowMs" keys; linger() adds {"linger": {"state": "Shutting Down", "polls": 2}}
+//                 to a simctl command instead (tools/fake-xcode/Faults.h).
+//   launchd-overrides-<UDID>.json   launchctl overrides of a simulator's system domain.
+// A booted simulator is a real process tree (a detached root whose command line holds
+// "/<UDID>/data/var/run/launchd_bootstrap", one child per service that is on), started when simctl boots it and
+// ended when simctl shuts it down; `simctl spawn UDID ...` runs a host command with the stand-in launchctl first
+// on PATH. The destructor kills whatever trees are still up.
 // Projects: tests/fixtures/projects/<Name> holds sample projects, each with a fake-xcode.json scenario file
 // (see tools/fake-xcode/Scenario.h) that says what xcodebuild answers for it.
 class FakeXcode {
@@ -84,6 +90,10 @@ class FakeXcode {
             int exitStatus = 1);
   void answer(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output);
   void hang(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output = {});
+  // Like fail(), for the next `times` matching calls only.
+  void failTimes(const std::string& tool, const std::vector<std::string>& leadingArgs, int times, int exitStatus = 1);
+  // Matching calls wait this long, then answer as usual.
+  void slow(const std::string& tool, const std::vector<std::string>& leadingArgs, int milliseconds);
   // Calls of `tool` with these leading arguments do their normal work on the simulator they name, after which
   // the next `polls` simctl listings show that simulator in `state` ("Shutting Down"); -1 shows it for good.
   void linger(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::string& state,

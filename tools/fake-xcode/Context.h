@@ -22,14 +22,22 @@ struct Config {
   std::optional<std::string> scenario;
 };
 
+// A state a fault switch asks a simctl command to leave behind (Faults.h): after the command's work, the next
+// `polls` listings show the simulator it named in `state`; a negative count shows it for good.
+struct Linger {
+  std::string state;
+  int polls = 1;
+};
+
 // One call of the stand-in: which tool root it belongs to, the name it was called by and its arguments.
 struct Context {
   std::filesystem::path root;   // the tool root, <root>/usr/bin/xcrun being one of the links
   std::filesystem::path state;  // <root>/state, created on first use
-  std::string tool;             // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep
+  std::string tool;             // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep, launchctl
   std::vector<std::string> args;
   std::filesystem::path cwd;
   Config config;
+  std::optional<Linger> linger;  // from the fault rule this call matched
 
   // Builds the context of this call from the link path in argv[0]; throws ToolError when no root is found.
   static Context make(std::string_view argv0, std::vector<std::string> args);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 namespace fakexcode {
 
 namespace {
@@ -19,11 +21,12 @@ Fault faultFrom(const nlohmann::json& rule) {
   fault.output = rule.value("output", std::vector<std::string>{});
   fault.exitStatus = rule.value("exitStatus", 1);
   fault.hang = rule.value("hang", false);
+  fault.slowMs = rule.value("slowMs", 0);
   if (rule.contains("linger")) {
     const auto& linger = rule.at("linger");
-    fault.lingerState = linger.at("state").get<std::string>();
-    fault.lingerPolls = linger.value("polls", 1);
+    fault.linger = Linger{linger.at("state").get<std::string>(), linger.value("polls", 1)};
   }
+  fault.passThrough = !rule.contains("output") && !rule.contains("exitStatus") && !rule.contains("hang");
   return fault;
 }
 
@@ -49,12 +52,32 @@ std::optional<Fault> matchingFault(const Context& context) {
     } catch (const nlohmann::json::exception& error) {
       throw ToolError(file.string() + ": bad rule " + rule.dump() + ": " + error.what(), kBadState);
     }
-    if (matches(fault, context)) return fault;
+    if (!matches(fault, context)) continue;
+    if (!rule.contains("times")) return fault;
+    // Used up under the file's lock, so calls running side by side never share one use.
+    bool used = false;
+    StateFile::update(file, [&](nlohmann::json& current) {
+      if (!current.is_array()) return;
+      for (auto it = current.begin(); it != current.end(); ++it) {
+        if (*it != rule) continue;
+        const int left = it->value("times", 0) - 1;
+        if (left <= 0) current.erase(it);
+        else (*it)["times"] = left;
+        used = true;
+        return;
+      }
+    });
+    if (used) return fault;
+    return matchingFault(context);  // another call used it up first: look again
   }
   return std::nullopt;
 }
 
 int applyFault(const Context& context, const Fault& fault) {
+  if (fault.slowMs > 0 && !Signals::sleepFor(fault.slowMs)) return 128 + SIGTERM;  // main() dies of the signal
+  // A hanging call is registered before it prints, so a caller that has read its output can find it to signal.
+  std::optional<ProcessRegistration> registration;
+  if (fault.hang) registration.emplace(context, context.tool == "xcrun" && !context.args.empty() ? context.args[0] : context.tool);
   std::string text;
   for (const auto& line : fault.output) text += line + "\n";
   if (fault.exitStatus == 0) {
@@ -62,11 +85,7 @@ int applyFault(const Context& context, const Fault& fault) {
   } else {
     writeErr(text);
   }
-  if (fault.hang) {
-    const std::string name = context.tool == "xcrun" && !context.args.empty() ? context.args[0] : context.tool;
-    ProcessRegistration registration(context, name);
-    Signals::waitForStop();
-  }
+  if (fault.hang) Signals::waitForStop();
   return fault.exitStatus;
 }
 

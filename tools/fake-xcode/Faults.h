@@ -14,20 +14,22 @@ namespace fakexcode {
 //    {"tool": "xcrun", "args": ["xcodebuild", "-list"], "hang": true}]
 // "output" lines go to stdout when "exitStatus" is 0, else to stderr; "exitStatus" defaults to 1. With
 // "hang": true the call prints its output and then runs until it is signalled (SIGTERM, SIGINT, SIGHUP).
-// A rule with "linger": {"state": "Shutting Down", "polls": 3} lets a simctl command on a simulator do its
-// normal work, after which the next 3 `simctl list` calls show the simulator in that state (-1: for good).
+// "times": N makes the rule match only the next N calls (then it is used up and removed). "slowMs" delays the
+// call. A rule without "output", "exitStatus" or "hang" lets the call answer as usual after the delay; such a
+// rule with "linger": {"state": "Shutting Down", "polls": 3} lets a simctl command on a simulator do its normal
+// work, after which the next 3 `simctl list` calls show the simulator in that state (-1: for good).
 struct Fault {
   std::string tool;
   std::vector<std::string> args;
   std::vector<std::string> output;
   int exitStatus = 1;
   bool hang = false;
-  std::string lingerState;
-  int lingerPolls = 0;
-
-  bool lingers() const { return !lingerState.empty(); }
+  int slowMs = 0;
+  std::optional<Linger> linger;
+  bool passThrough = false;  // delay, then answer normally
 };
 
+// The first matching rule; a rule limited by "times" is used up by this call.
 std::optional<Fault> matchingFault(const Context& context);
 int applyFault(const Context& context, const Fault& fault);
 

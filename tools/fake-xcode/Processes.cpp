@@ -11,6 +11,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path programOf(int pid) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+}
+
+}  // namespace
+
 // Field 22 of /proc/<pid>/stat, counted after the parenthesised command name (which may hold blanks).
 unsigned long long startTimeOf(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -32,13 +39,6 @@ std::string commandLineOf(int pid) {
   for (auto& c : text) c = c == '\0' ? ' ' : c;
   return text;
 }
-
-fs::path programOf(int pid) {
-  std::error_code error;
-  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-}
-
-}  // namespace
 
 bool isLive(const RunningProcess& process) {
   if (process.pid <= 0 || process.startTime == 0) return false;

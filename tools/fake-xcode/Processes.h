@@ -21,6 +21,11 @@ class ProcessRegistration {
   int m_pid;
 };
 
+// Field 22 of /proc/<pid>/stat (0 when unreadable): with the pid, it names one process for its whole life.
+unsigned long long startTimeOf(int pid);
+// The process's arguments joined by blanks, as pgrep -f and pkill -f see them.
+std::string commandLineOf(int pid);
+
 // True when the entry still names the very process that registered: same start time and same program as this
 // one. A reused pid, or any process not of this program, is never signalled.
 bool isLive(const RunningProcess& process);

@@ -1,14 +1,13 @@
 #include "SimctlCommands.h"
 
 #include "AppConsole.h"
-#include "Faults.h"
 #include "Output.h"
 #include "Signals.h"
+#include "SimulatorProcesses.h"
 #include "StateFile.h"
 #include "ToolError.h"
 #include "Tools.h"
 #include "World.h"
-
 
 namespace fakexcode {
 
@@ -36,11 +35,10 @@ Device& existing(World& world, const std::string& udid) {
 
 // The simulator as a fault rule leaves it: a lingering state shown by the next listings.
 void applyLinger(const Context& context, World& world, const std::string& udid) {
-  auto fault = matchingFault(context);
-  if (!fault || !fault->lingers()) return;
+  if (!context.linger) return;
   if (Device* device = world.device(udid)) {
-    device->shownState = fault->lingerState;
-    device->shownPolls = fault->lingerPolls;
+    device->shownState = context.linger->state;
+    device->shownPolls = context.linger->polls;
   }
 }
 
@@ -71,7 +69,9 @@ void bootDevice(const Context& context, const std::string& udid, bool mustBeShut
   if (!booting) return;
   Signals::sleepFor(kBootMs);
   World::update(context, [&](World& world) {
-    existing(world, udid).state = "Booted";
+    Device& device = existing(world, udid);
+    startSimulatorProcesses(context, world, device);
+    device.state = "Booted";
     applyLinger(context, world, udid);
   });
 }
@@ -128,6 +128,7 @@ int shutdown(const Context& context, const std::vector<std::string>& args) {
       }
       device->state = "Shutting Down";
       endApps(world, *device);
+      stopSimulatorProcesses(*device);
       stopping.push_back(device->udid);
     }
   });
@@ -149,7 +150,9 @@ int erase(const Context& context, const std::vector<std::string>& args) {
         simError(405, "Unable to erase contents and settings in current state: " + device->state);
     }
     for (Device* device : devices) {
+      stopSimulatorProcesses(*device);  // none while shut down; a stale record goes
       device->apps.clear();
+      forgetOverrides(context, device->udid);
       applyLinger(context, world, device->udid);
     }
   });
@@ -283,6 +286,7 @@ int runSimctlDeviceCommand(const Context& context, const std::vector<std::string
   if (command == "install") return install(context, args);
   if (command == "launch") return launch(context, args);
   if (command == "terminate") return terminate(context, args);
+  if (command == "spawn") return simctlSpawn(context, args);
   return unknownCommand(context);
 }
 

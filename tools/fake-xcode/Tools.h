@@ -19,6 +19,8 @@ int runXed(const Context& context, const std::vector<std::string>& args);
 int runOpen(const Context& context);
 int runPkill(const Context& context);
 int runKillall(const Context& context);
+int runPgrep(const Context& context);      // Pgrep.cpp
+int runLaunchctl(const Context& context);  // Launchctl.cpp: the one inside stand-in simulators
 
 // The stand-in's answer to anything it does not know: a clear message on stderr, exit 64.
 int unknownCommand(const Context& context);

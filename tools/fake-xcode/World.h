@@ -47,6 +47,8 @@ struct Device {
   // shownPolls listings; a negative count shows it for good.
   std::string shownState;
   int shownPolls = 0;
+  int launchdPid = 0;  // root of the booted simulator's process tree (SimulatorProcesses.h)
+  unsigned long long launchdStartTime = 0;
 };
 
 // A physical device as xctrace and devicectl see it. A disconnected one is listed among the offline devices.
@@ -98,7 +100,8 @@ const std::vector<DeviceType>& deviceTypes();
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Runtime, identifier, name, version, buildversion, platform, isAvailable)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstalledApp, bundleIdentifier, path, running, pid, consolePid)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
-                                                availabilityError, apps, shownState, shownPolls)
+                                                availabilityError, apps, shownState, shownPolls, launchdPid,
+                                                launchdStartTime)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes, physicalDevices)

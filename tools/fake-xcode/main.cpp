@@ -5,6 +5,7 @@
 #include "Output.h"
 #include "Processes.h"
 #include "Signals.h"
+#include "SimulatorProcesses.h"
 #include "ToolError.h"
 #include "Tools.h"
 #include "World.h"
@@ -24,13 +25,16 @@ int dispatch(const Context& context) {
   if (context.tool == "PlistBuddy") return runPlistBuddy(context);
   if (context.tool == "pkill") return runPkill(context);
   if (context.tool == "killall") return runKillall(context);
+  if (context.tool == "pgrep") return runPgrep(context);
+  if (context.tool == "launchctl") return runLaunchctl(context);
   return unknownCommand(context);
 }
 
 // `fake-xcode <command> ...` under its own name: helpers for tests, never recorded in the calls log.
 //   helper ...     the process runner's test helper (HelperMode.h)
 //   world ROOT     prints the tool root's world.json, seeding it first when needed
-//   reap ROOT      SIGKILLs every process still registered in the tool root (a test tidying up after itself)
+//   reap ROOT      SIGKILLs every process still registered in the tool root and every booted simulator's process
+//                  tree (a test tidying up after itself)
 int runOwnCommand(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "helper") return runHelper(argc - 2, argv + 2);
@@ -44,6 +48,7 @@ int runOwnCommand(int argc, char** argv) {
           if (isLive(process)) ::kill(process.pid, SIGKILL);
         }
         world.processes.clear();
+        reapSimulatorProcesses(world);
       });
     }
     return 0;
@@ -63,14 +68,19 @@ int main(int argc, char** argv) {
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   try {
     if (name == "fake-xcode") return runOwnCommand(argc, argv);
+    if (name == "launchd_sim") return runLaunchdSim(argc, argv);  // a booted stand-in simulator's root
     Signals::install();
     int status;
     {
-      const Context context = Context::make(argv[0], std::vector<std::string>(argv + 1, argv + argc));
+      Context context = Context::make(argv[0], std::vector<std::string>(argv + 1, argv + argc));
       recordCall(context);
-      if (auto fault = matchingFault(context); fault && !fault->lingers()) {
+      auto fault = matchingFault(context);
+      if (fault && !fault->passThrough) {
         status = applyFault(context, *fault);
+      } else if (fault && !Signals::sleepFor(fault->slowMs)) {
+        status = 128 + SIGTERM;  // stopped while slow: die of the signal below without answering
       } else {
+        if (fault) context.linger = fault->linger;
         status = dispatch(context);
       }
     }
