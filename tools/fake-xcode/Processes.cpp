@@ -1,6 +1,7 @@
 #include "Processes.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -16,14 +17,32 @@ fs::path programOf(int pid) {
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
 }
 
+// /proc/<pid>/<name>, empty when unreadable. A process may end while it is read (ESRCH), which is no error
+// for a scan of every process (pgrep, reap).
+std::string procFile(int pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) text.clear();
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 // Field 22 of /proc/<pid>/stat, counted after the parenthesised command name (which may hold blanks).
 unsigned long long startTimeOf(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = procFile(pid, "stat");
   auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos || close + 2 > text.size()) return 0;
   std::istringstream fields(text.substr(close + 2));
   std::string field;
   for (int index = 3; index <= 22 && fields >> field; ++index) {
@@ -33,8 +52,7 @@ unsigned long long startTimeOf(int pid) {
 }
 
 std::string commandLineOf(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = procFile(pid, "cmdline");
   while (!text.empty() && text.back() == '\0') text.pop_back();
   for (auto& c : text) c = c == '\0' ? ' ' : c;
   return text;
