@@ -137,6 +137,39 @@ TEST(FakeXcodeSimulators, EraseForgetsTheLaunchctlOverrides) {
   EXPECT_EQ(simctl({"spawn", udid, "launchctl", "print-disabled", "system"}).output, "disabled services = {\n}\n");
 }
 
+TEST(FakeXcodeSimulators, AStoppedSpawnEndsEverythingItsCommandStarted) {
+  FakeXcode fake;
+  const auto udid = fake.simulator("iPhone 16 Pro").udid;
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "bootstatus", udid, "-b"}).exitStatus, 0);
+  // One job stays in the command's process group, the other leaves it; each prints its pid once it is settled.
+  const std::string xcrun = (fake.root() / "usr/bin/xcrun").string();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t spawn = ::fork();
+  ASSERT_GE(spawn, 0);
+  if (spawn == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::execl(xcrun.c_str(), xcrun.c_str(), "simctl", "spawn", udid.c_str(), "/bin/sh", "-c",
+            "sh -c 'echo $$; exec sleep 30' & setsid sh -c 'echo $$; exec sleep 30' & wait", nullptr);
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::FILE* started = ::fdopen(out[0], "r");
+  std::vector<int> jobs(2, 0);
+  ASSERT_EQ(std::fscanf(started, "%d %d", &jobs[0], &jobs[1]), 2);
+  std::fclose(started);
+
+  ::kill(spawn, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(spawn, &status, 0), spawn);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  for (int job : jobs) {
+    std::string commandLine;
+    std::getline(std::ifstream("/proc/" + std::to_string(job) + "/cmdline"), commandLine);
+    EXPECT_NE(commandLine.substr(0, 6), std::string("sleep\0", 6)) << job << " is still running";
+  }
+}
+
 TEST(FakeXcodeSimulators, SpawnNeedsABootedSimulator) {
   FakeXcode fake;
   const auto udid = fake.simulator("iPhone 16 Pro").udid;

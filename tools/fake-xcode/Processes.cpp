@@ -58,6 +58,13 @@ std::string commandLineOf(int pid) {
   return text;
 }
 
+std::vector<int> childrenOf(int pid) {
+  std::istringstream text(procFile(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
+  std::vector<int> children;
+  for (int child; text >> child;) children.push_back(child);
+  return children;
+}
+
 bool isLive(const RunningProcess& process) {
   if (process.pid <= 0 || process.startTime == 0) return false;
   if (startTimeOf(process.pid) != process.startTime) return false;

@@ -4,6 +4,7 @@
 #include "World.h"
 
 #include <string>
+#include <vector>
 
 namespace fakexcode {
 
@@ -25,6 +26,8 @@ class ProcessRegistration {
 unsigned long long startTimeOf(int pid);
 // The process's arguments joined by blanks, as pgrep -f and pkill -f see them.
 std::string commandLineOf(int pid);
+// The children of a single-threaded process.
+std::vector<int> childrenOf(int pid);
 
 // True when the entry still names the very process that registered: same start time and same program as this
 // one. A reused pid, or any process not of this program, is never signalled.

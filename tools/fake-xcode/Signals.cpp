@@ -1,8 +1,10 @@
 #include "Signals.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <initializer_list>
+#include <poll.h>
 #include <unistd.h>
 
 namespace fakexcode::Signals {
@@ -27,9 +29,20 @@ bool stopRequested() { return stopSignal != 0; }
 
 bool sleepFor(int milliseconds) {
   if (milliseconds <= 0) return !stopRequested();
-  timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (!stopRequested() && nanosleep(&remaining, &remaining) != 0) {
+  // The stop signals stay blocked except inside ppoll, so one that arrives just after the check still ends the
+  // sleep instead of being slept through.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!stopRequested()) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+    ::ppoll(nullptr, 0, &timeout, &previous);
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return !stopRequested();
 }
 

@@ -1,4 +1,5 @@
 #include "Output.h"
+#include "Processes.h"
 #include "SimctlCommands.h"
 #include "Signals.h"
 #include "ToolError.h"
@@ -6,16 +7,39 @@
 #include "World.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fakexcode {
 
+namespace {
+
+// After a stop: whatever the command started and is still running. A process forked just as the group's stop
+// signal went out can miss it, and its parent's death leaves it to this call (the subreaper); each child is
+// killed by pid, which stays its own until it is reaped here, until none is left.
+void endDescendants() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    const auto children = childrenOf(::getpid());
+    if (children.empty() || std::chrono::steady_clock::now() > deadline) return;
+    for (int child : children) ::kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
 // `simctl spawn UDID COMMAND ARGS...`: runs COMMAND on the host, as if inside the booted simulator: the stand-in
 // launchctl comes first on PATH and $SIMULATOR_UDID names the simulator. The command runs in its own process
-// group, so a spawn that is terminated ends everything it started (the batch script's background jobs too).
+// group, and a spawn that is terminated ends everything it started (the batch script's background jobs too, and
+// any that left the group) before it ends itself.
 int simctlSpawn(const Context& context, const std::vector<std::string>& args) {
   if (args.size() < 3) throw ToolError("usage: simctl spawn <device> <path to executable> [<argv 1> ...]", kUsage);
   const std::string& udid = args[1];
@@ -39,6 +63,7 @@ int simctlSpawn(const Context& context, const std::vector<std::string>& args) {
   for (auto& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);  // orphans of the command become this call's children (endDescendants)
   pid_t child = ::fork();
   if (child < 0) throw ToolError("fake-xcode: fork failed", kBadState);
   if (child == 0) {
@@ -64,6 +89,7 @@ int simctlSpawn(const Context& context, const std::vector<std::string>& args) {
       ::kill(-child, SIGTERM);
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
+      endDescendants();
       return 128 + SIGTERM;  // main() then dies of the stop signal itself
     }
   }
