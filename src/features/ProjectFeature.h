@@ -277,6 +277,16 @@ class ProjectFeature {
   std::optional<SlimPlan> makeSlimPlan(const State& state) const;
   E prepareSimulator(const UUID& projectID, const SlimPlan& plan) const;
   E installAndLaunch(const Project& project, bool isDevice, std::optional<SlimPlan> plan) const;
+  static std::set<SlimNeed> otherProjectsNeeds(const std::string& simulatorID, const State& state);
+  E startSlim(State& state, const Simulator& simulator, std::set<std::string> labels) const;
+  E slimEffect(const Simulator& simulator, std::set<std::string> labels, bool restore) const;
+  static std::string slimResultMessage(const std::string& name, bool restore, bool changed, int disabledCount,
+                                       const std::optional<SimulatorFootprint>& before,
+                                       const std::optional<SimulatorFootprint>& after);
+  // Switches `labels` off before an install; a failure is reported as skipped and the run goes on. False when
+  // the effect was cancelled meanwhile.
+  static bool reduceBeforeRun(const SlimClient& slim, const std::string& udid, const std::set<std::string>& labels,
+                              const Send<Action>& send);
 
   XcodeClient m_xcodeClient;
   SimulatorClient m_simulatorClient;

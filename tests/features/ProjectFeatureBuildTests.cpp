@@ -238,8 +238,7 @@ TEST(ProjectFeatureBuild, TheTickerFollowsTheBuildAndStopEndsEverything) {
   store->receive(PF::Tick{}, [](PF::State& s) { s.elapsed = 3; });
   store->receive(PF::Tick{});
 
-  // Stop while idle-looking state holds a running app: one terminate for that simulator and app.
-  store->send(PF::RunStarted{"com.example.Shop"});  // not handled by this road yet: no change
+  // No app attached: Stop terminates nothing.
   store->send(PF::StopTapped{}, [](PF::State& s) {
     s.phase = BuildPhase::cancelled;
     s.lastFinishedAt = testDate(3);
@@ -320,6 +319,12 @@ TEST(ProjectFeatureBuild, SuccessOfBuildAndRunMovesOnToInstalling) {
   store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
     s.phase = BuildPhase::installing;
     s.elapsed = 7;
+  });
+  // No destination: the install road fails before it calls any client.
+  store->receive(PF::PipelineFailed{"No destination selected."}, [](PF::State& s) {
+    s.phase = BuildPhase::failed;
+    s.lastFinishedAt = testDate(7);
+    s.statusMessage = "No destination selected.";
   });
   store->finish();
 }

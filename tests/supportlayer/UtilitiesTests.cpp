@@ -1,4 +1,5 @@
 #include "support/AppInfo.h"
+#include "support/FormatByteCount.h"
 #include "support/FormatDuration.h"
 #include "support/StoragePaths.h"
 #include "support/Versions.h"
@@ -86,6 +87,32 @@ TEST(FormatDuration, HugeValuesStayInTheMinutesForm) {
   EXPECT_NE(text.find("m "), std::string::npos);
   EXPECT_TRUE(text.ends_with("s"));
   EXPECT_EQ(formatDuration(std::numeric_limits<double>::max()).substr(0, 5), "29961");
+}
+
+TEST(FormatMemoryByteCount, Texts) {
+  struct Case {
+    std::int64_t bytes;
+    std::string text;
+  };
+  constexpr std::int64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
+  std::vector<Case> cases = {
+      {0, "Zero KB"},
+      {1, "1 byte"},
+      {512, "512 bytes"},
+      {1023, "1,023 bytes"},
+      {KiB, "1 KB"},
+      {512 * KiB, "512 KB"},
+      {512 * KiB + 300, "512 KB"},
+      {MiB - 1, "1,024 KB"},  // the unit follows the exact amount
+      {MiB, "1 MB"},
+      {MiB + MiB / 2, "1.5 MB"},
+      {300 * MiB + 20 * KiB, "300 MB"},
+      {GiB + GiB / 5, "1.2 GB"},
+      {1'234'567'890, "1.15 GB"},
+      {2 * GiB, "2 GB"},
+      {GiB * 1536, "1.5 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatMemoryByteCount(c.bytes), c.text) << c.bytes;
 }
 
 TEST(AppInfo, SupportMailURL) {

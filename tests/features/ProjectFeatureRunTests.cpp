@@ -1,0 +1,548 @@
+#include "ProjectFeatureHarness.h"
+
+#include "models/SlimCategory.h"
+#include "support/LogStore.h"
+
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using testing::ProjectHarness;
+using testing::testDate;
+using PF = ProjectFeature;
+
+PF::Action configChanged(const Project& project) { return PF::DelegateAction{PF::Delegate{PF::Delegate::ConfigChanged{project}}}; }
+
+const std::string appPath = "/DerivedData/Shop/Build/Products/Debug-iphonesimulator/Shop.app";
+const std::string bundleID = "com.example.Shop";
+
+// Every client the install road calls, recording each call as one line and succeeding unless a step is named in
+// `failing`.
+struct FakeRoad {
+  struct Record {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::vector<std::set<std::string>> ensured;  // the labels of each ensure, in call order
+    bool ensureSawStop = false;
+  };
+  std::shared_ptr<Record> record = std::make_shared<Record>();
+  AppProduct product{appPath, bundleID, std::nullopt};
+  std::vector<BuildEvent> console = {BuildEvent::output("hello from Shop"), BuildEvent::output("bye"), BuildEvent::finished(0)};
+  std::set<std::string> failing;
+  std::vector<std::string> progress;                     // what ensure reports before it ends
+  std::optional<SlimFailure> ensureFailure;              // how ensure ends; success (changed, 40 off) otherwise
+  std::shared_ptr<TestGate> ensureGate;                  // ensure waits here when set
+
+  void install(ProjectHarness& h) const {
+    auto record = this->record;
+    auto note = [record](std::string call) {
+      std::lock_guard lock(record->mutex);
+      record->calls.push_back(std::move(call));
+    };
+    auto failing = this->failing;
+    auto fails = [failing](const std::string& step) { return failing.contains(step); };
+    h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
+    h.deps.xcodeClient.resolveProduct = [=, product = product](const Project&, std::stop_token) -> Result<AppProduct, XcodeError> {
+      note("resolveProduct");
+      if (fails("resolveProduct")) return Failure{XcodeError::noBuildSettings()};
+      return product;
+    };
+    h.deps.xcodeClient.launchMacApp = [=](const std::string& path, std::stop_token) -> Result<XcodeClient::Done, XcodeError> {
+      note("launchMacApp " + path);
+      if (fails("launchMacApp")) return Failure{XcodeError::launchFailed("The application cannot be opened.")};
+      return XcodeClient::Done{};
+    };
+    h.deps.deviceClient.install = [=](const std::string& device, const std::string& path, std::stop_token)
+        -> Result<std::monostate, DeviceError> {
+      note("device install " + device + " " + path);
+      if (fails("device install")) return Failure{DeviceError::commandFailed("ERROR: The device is locked.")};
+      return std::monostate{};
+    };
+    h.deps.deviceClient.launchStreaming = [=, console = console](const std::string& device, const std::string& bundle) {
+      note("device launch " + device + " " + bundle);
+      return ProjectHarness::streamOf(console);
+    };
+    auto simctl = [=](const std::string& step, const std::string& call) -> SimulatorClient::Done {
+      note(call);
+      if (fails(step)) return Failure{SimulatorError::commandFailed("An error was encountered processing the command (code=" + step + ")")};
+      return std::monostate{};
+    };
+    h.deps.simulatorClient.boot = [=](const std::string& udid, std::stop_token) { return simctl("boot", "boot " + udid); };
+    h.deps.simulatorClient.openApp = [=](std::stop_token) { return simctl("openApp", "openApp"); };
+    h.deps.simulatorClient.install = [=](const std::string& udid, const std::string& path, std::stop_token) {
+      return simctl("install", "install " + udid + " " + path);
+    };
+    h.deps.simulatorClient.launch = [=](const std::string& udid, const std::string& bundle, std::stop_token) {
+      return simctl("launch", "launch " + udid + " " + bundle);
+    };
+    h.deps.simulatorClient.launchStreaming = [=, console = console](const std::string& udid, const std::string& bundle) {
+      note("launch --console " + udid + " " + bundle);
+      return ProjectHarness::streamOf(console);
+    };
+    h.deps.slimClient.ensure = [=, progress = progress, failure = ensureFailure, gate = ensureGate](
+                                   const std::string& udid, const std::set<std::string>& labels,
+                                   const SlimClient::Progress& report, std::stop_token token) -> Result<SlimOutcome, SlimFailure> {
+      note("ensure " + udid);
+      {
+        std::lock_guard lock(record->mutex);
+        record->ensured.push_back(labels);
+      }
+      for (const auto& text : progress) report(text);
+      if (gate && !gate->wait(token)) {
+        std::lock_guard lock(record->mutex);
+        record->ensureSawStop = true;
+        return Failure{SlimFailure(SlimFailure::Cancelled{})};
+      }
+      if (failure) return Failure{*failure};
+      return SlimOutcome{true, 40};
+    };
+  }
+
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(record->mutex);
+    return record->calls;
+  }
+};
+
+Simulator listedSimulator(std::string runtime = "iOS 18.2") {
+  return Simulator{"SIM-1", "iPhone 16", std::move(runtime), Simulator::State::booted, true};
+}
+
+// Build & Run until the build has succeeded and the install road has begun.
+void buildSucceeds(TestStore<PF>& store) {
+  store.send(PF::BuildAndRunTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.runAfterBuild = true;
+    s.startedAt = testDate();
+  });
+  store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
+}
+
+void needsRecorded(TestStore<PF>& store, std::vector<std::string> needs) {
+  store.receive(PF::SimulatorNeedsInferred{needs}, [&](PF::State& s) { s.project.cachedSimulatorNeeds = needs; });
+  Project reported = store.state().project;
+  store.receive(configChanged(reported));
+}
+
+void installed(TestStore<PF>& store) {
+  store.receive(PF::InstallFinished{}, [](PF::State& s) { s.phase = BuildPhase::launching; });
+}
+
+void consoleAttached(TestStore<PF>& store) {
+  store.receive(PF::RunStarted{bundleID}, [](PF::State& s) {
+    s.phase = BuildPhase::running;
+    s.runningBundleID = bundleID;
+    s.statusMessage = "Running \u2014 console attached.";
+  });
+}
+
+void appExited(TestStore<PF>& store) {
+  store.receive(PF::RunFinished{}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.runningBundleID.reset();
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "App exited.";
+  });
+}
+
+void launched(TestStore<PF>& store) {
+  store.receive(PF::LaunchFinished{}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Launched.";
+  });
+}
+
+TEST(ProjectFeatureRun, EachDestinationRunsToItsFinalPhase) {
+  struct Case {
+    const char* name;
+    std::string destination;
+    std::optional<bool> attachOnRun;
+    std::function<void(TestStore<PF>&)> road;  // what follows the successful build
+    std::vector<std::string> calls;
+    bool consoleInLog;
+  };
+  const std::string sim = "SIM-9";  // not in the (empty) simulator list: no plan, still the simulator road
+  std::vector<Case> cases = {
+      {"the Mac", Project::macDestinationID, std::nullopt,
+       [](TestStore<PF>& s) { installed(s); launched(s); },
+       {"resolveProduct", "launchMacApp " + appPath}, false},
+      {"a device", "DEV-1", std::nullopt,
+       [](TestStore<PF>& s) { installed(s); consoleAttached(s); appExited(s); },
+       {"resolveProduct", "device install DEV-1 " + appPath, "device launch DEV-1 " + bundleID}, true},
+      {"a simulator, console by default", sim, std::nullopt,
+       [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
+       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
+       true},
+      {"a simulator, console asked for", sim, true,
+       [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
+       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
+       true},
+      {"a simulator without console", sim, false,
+       [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); launched(s); },
+       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch " + sim + " " + bundleID},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    FakeRoad road;
+    road.console = {BuildEvent::output("hello from Shop"), BuildEvent::output("bye"), BuildEvent::finished(3)};
+    road.install(h);
+    auto initial = h.state();
+    initial.project.destinationUDID = c.destination;
+    initial.project.attachOnRun = c.attachOnRun;
+    initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    auto store = h.store(initial);
+    buildSucceeds(*store);
+    c.road(*store);
+    store->finish();
+    EXPECT_EQ(road.calls(), c.calls);
+    // An exit status other than 0 still ends as "App exited."; the console's lines follow the build's in the log.
+    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), c.consoleInLog ? "hello from Shop\nbye\n" : "");
+  }
+}
+
+TEST(ProjectFeatureRun, EveryFailureOnTheRoadEndsTheRunWithItsMessage) {
+  struct Case {
+    std::string destination;
+    std::optional<bool> attachOnRun;
+    std::string failingStep;
+    std::string message;
+    std::vector<std::string> stepsBefore;  // the actions received between the build and the failure
+  };
+  const std::string simctl = "simctl failed:\nAn error was encountered processing the command (code=";
+  std::vector<Case> cases = {
+      {"SIM-9", std::nullopt, "resolveProduct", "Could not resolve the built .app from build settings.", {}},
+      {Project::macDestinationID, std::nullopt, "launchMacApp", "The application cannot be opened.", {"installed"}},
+      {"DEV-1", std::nullopt, "device install", "devicectl failed:\nERROR: The device is locked.", {}},
+      {"SIM-9", std::nullopt, "boot", simctl + "boot)", {"needs"}},
+      {"SIM-9", std::nullopt, "openApp", simctl + "openApp)", {"needs"}},
+      {"SIM-9", std::nullopt, "install", simctl + "install)", {"needs"}},
+      {"SIM-9", false, "launch", simctl + "launch)", {"needs", "installed"}},
+  };
+  for (bool expanded : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.failingStep + (expanded ? ", console expanded" : ""));
+      ProjectHarness h;
+      FakeRoad road;
+      road.failing = {c.failingStep};
+      road.install(h);
+      auto initial = h.state();
+      initial.project.destinationUDID = c.destination;
+      initial.project.attachOnRun = c.attachOnRun;
+      initial.isLogExpanded = expanded;
+      initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+      auto store = h.store(initial);
+      buildSucceeds(*store);
+      for (const auto& step : c.stepsBefore) {
+        if (step == "needs") needsRecorded(*store, {});
+        if (step == "installed") installed(*store);
+      }
+      store->receive(PF::PipelineFailed{c.message}, [&](PF::State& s) {
+        s.phase = BuildPhase::failed;
+        s.lastFinishedAt = testDate();
+        s.statusMessage = c.message;
+        if (expanded) s.logTail = "Run failed: " + c.message + "\n";
+      });
+      store->finish();
+      for (const auto& call : road.calls()) EXPECT_EQ(call.find("launch --console"), std::string::npos) << call;
+    }
+  }
+}
+
+TEST(ProjectFeatureRun, AConsoleThatCannotStartFailsTheRunAfterItWasAttached) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.console = {BuildEvent::failedToStart("No such file or directory")};
+  road.install(h);
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-9";
+  initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  store->receive(PF::SimulatorNeedsInferred{{}});  // unchanged: nothing reported
+  installed(*store);
+  consoleAttached(*store);
+  store->receive(PF::PipelineFailed{"No such file or directory"}, [](PF::State& s) {
+    s.phase = BuildPhase::failed;
+    s.runningBundleID.reset();
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "No such file or directory";
+  });
+  store->finish();
+}
+
+TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.install(h);
+  auto console = std::make_shared<std::pair<std::mutex, bool>>();
+  h.deps.simulatorClient.launchStreaming = [console](const std::string&, const std::string&) {
+    auto [stream, continuation] = EventStream<BuildEvent>::makeWithContinuation();
+    continuation.onTermination([console] {
+      std::lock_guard lock(console->first);
+      console->second = true;
+    });
+    continuation.yield(BuildEvent::output("still running"));
+    return std::move(stream);
+  };
+  auto terminated = std::make_shared<std::vector<std::string>>();
+  h.deps.simulatorClient.terminate = [terminated](const std::string& udid, const std::string& bundle, std::stop_token) {
+    terminated->push_back(udid + " " + bundle);
+    return SimulatorClient::Done(std::monostate{});
+  };
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-9";
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  needsRecorded(*store, {});
+  installed(*store);
+  consoleAttached(*store);
+  // The console is read off the main thread with no action per line: wait until its first line is kept.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (LogStore::tail(h.deps.paths, initial.project.id).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  store->send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Stopped.";
+    s.runningBundleID.reset();
+  });
+  store->finish();
+  EXPECT_EQ(*terminated, std::vector<std::string>{"SIM-9 " + bundleID});
+  std::lock_guard lock(console->first);
+  EXPECT_TRUE(console->second);
+  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), "still running\n");
+}
+
+TEST(ProjectFeatureRun, TheNeedsAreRecordedOnlyWhenTheyChange) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> cached;
+    std::vector<std::string> inferred;
+    bool reported;
+  };
+  std::vector<Case> cases = {
+      {"none inferred yet, none needed", std::nullopt, {}, true},
+      {"the same again", std::vector<std::string>{"push"}, {"push"}, false},
+      {"one more", std::vector<std::string>{"push"}, {"photos", "push"}, true},
+      {"one fewer", std::vector<std::string>{"photos", "push"}, {"push"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    auto initial = h.state();
+    initial.project.cachedSimulatorNeeds = c.cached;
+    auto store = h.store(initial);
+    if (!c.reported) {
+      store->send(PF::SimulatorNeedsInferred{c.inferred});
+      continue;
+    }
+    store->send(PF::SimulatorNeedsInferred{c.inferred}, [&](PF::State& s) { s.project.cachedSimulatorNeeds = c.inferred; });
+    Project reported = initial.project;
+    reported.cachedSimulatorNeeds = c.inferred;
+    store->receive(configChanged(reported));
+  }
+}
+
+// A built app whose entitlements ask for push and whose Info.plist asks for photos.
+std::pair<std::string, std::string> appWithNeeds(const testing::TemporaryFolder& folder) {
+  auto plist = [](const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "</dict>\n</plist>\n";
+  };
+  auto app = folder.folder("Products/Shop.app");
+  folder.write("Products/Shop.app/Info.plist",
+               plist("<key>CFBundleIdentifier</key><string>com.example.Shop</string>"
+                     "<key>NSPhotoLibraryUsageDescription</key><string>Pictures</string>"));
+  auto entitlements = folder.write("Shop/Shop.entitlements", plist("<key>aps-environment</key><string>development</string>"));
+  return {app.string(), entitlements.string()};
+}
+
+TEST(ProjectFeatureRun, TheFirstRunReducesWithTheFreshNeedsOfTheAppAndTheOtherProjects) {
+  ProjectHarness h;
+  FakeRoad road;
+  auto [app, entitlements] = appWithNeeds(h.home);
+  road.product = AppProduct{app, bundleID, entitlements};
+  road.progress = {"Booting the simulator\u2026", "Switching off 40 background services\u2026"};
+  road.install(h);
+  Project other = ProjectHarness::sampleProject();
+  other.id = UUID::random();
+  other.destinationUDID = "SIM-1";
+  other.cachedSimulatorNeeds = std::vector<std::string>{"calendar", "not-a-need"};
+  auto initial = h.state();
+  initial.allProjects.set({other});
+  initial.slimSettings.set(SlimSettings{true, {"store"}});
+  initial.project.destinationUDID = "SIM-1";
+  initial.availableSimulators.append(listedSimulator());
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  needsRecorded(*store, {"photos", "push"});
+  store->receive(PF::SlimProgress{"Booting the simulator\u2026"}, [](PF::State& s) { s.statusMessage = "Booting the simulator\u2026"; });
+  store->receive(PF::SlimProgress{"Switching off 40 background services\u2026"},
+                 [](PF::State& s) { s.statusMessage = "Switching off 40 background services\u2026"; });
+  installed(*store);
+  consoleAttached(*store);
+  appExited(*store);
+  store->finish();
+  // Never run before: the preparation only booted; the install reduced, keeping what both apps need.
+  auto calls = road.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "boot SIM-1"), 2);
+  ASSERT_EQ(road.record->ensured.size(), 1u);
+  EXPECT_EQ(road.record->ensured[0],
+            SlimCategory::labelsToDisable({"store"}, {SlimNeed::photos, SlimNeed::push, SlimNeed::calendar}));
+  EXPECT_LT(std::find(calls.begin(), calls.end(), "ensure SIM-1"), std::find(calls.begin(), calls.end(), "install SIM-1 " + app));
+}
+
+TEST(ProjectFeatureRun, APreviouslyRunAppIsReducedBesideTheBuildAndAgainBeforeTheInstall) {
+  ProjectHarness h;
+  FakeRoad road;
+  auto [app, entitlements] = appWithNeeds(h.home);
+  road.product = AppProduct{app, bundleID, entitlements};
+  road.install(h);
+  Project other = ProjectHarness::sampleProject();
+  other.id = UUID::random();
+  other.destinationUDID = "SIM-1";
+  other.cachedSimulatorNeeds = std::vector<std::string>{"calendar"};
+  auto initial = h.state();
+  initial.allProjects.set({other});
+  initial.slimSettings.set(SlimSettings{true, {}});
+  initial.project.destinationUDID = "SIM-1";
+  initial.project.cachedSimulatorNeeds = std::vector<std::string>{"health"};
+  initial.project.attachOnRun = false;
+  initial.availableSimulators.append(listedSimulator());
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  needsRecorded(*store, {"photos", "push"});
+  installed(*store);
+  launched(*store);
+  store->finish();
+  // The two changes run side by side with the build and the install; their order is of no interest here.
+  std::lock_guard lock(road.record->mutex);
+  std::set<std::set<std::string>> ensured(road.record->ensured.begin(), road.record->ensured.end());
+  EXPECT_EQ(road.record->ensured.size(), 2u);
+  EXPECT_EQ(ensured, (std::set<std::set<std::string>>{
+                         SlimCategory::labelsToDisable({}, {SlimNeed::health, SlimNeed::calendar}),
+                         SlimCategory::labelsToDisable({}, {SlimNeed::photos, SlimNeed::push, SlimNeed::calendar})}));
+}
+
+TEST(ProjectFeatureRun, NoReductionWhenItIsOffOrTheRuntimeIsTooOld) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::string runtime;
+  };
+  std::vector<Case> cases = {{"switched off", false, "iOS 18.2"}, {"iOS 17", true, "iOS 17.5"}, {"unreadable runtime", true, "iOS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    FakeRoad road;
+    road.install(h);
+    auto initial = h.state();
+    initial.slimSettings.set(SlimSettings{c.enabled, {"store"}});
+    initial.project.destinationUDID = "SIM-1";
+    initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+    initial.project.attachOnRun = false;
+    initial.availableSimulators.append(listedSimulator(c.runtime));
+    auto store = h.store(initial);
+    buildSucceeds(*store);
+    store->receive(PF::SimulatorNeedsInferred{{}});
+    installed(*store);
+    launched(*store);
+    store->finish();
+    EXPECT_TRUE(road.record->ensured.empty());
+    auto calls = road.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "boot SIM-1"), 2);  // the preparation's and the install's
+  }
+}
+
+TEST(ProjectFeatureRun, AFailedReductionIsSkippedAndTheInstallGoesOn) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.ensureFailure = SlimFailure(SlimError::transitionsFailed(3, 40));
+  road.install(h);
+  auto initial = h.state();
+  initial.slimSettings.set(SlimSettings{true, {"store"}});
+  initial.project.destinationUDID = "SIM-1";
+  initial.availableSimulators.append(listedSimulator());
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  needsRecorded(*store, {});
+  std::string skipped = "Memory reduction skipped: " + road.ensureFailure->description();
+  store->receive(PF::SlimProgress{skipped}, [&](PF::State& s) { s.statusMessage = skipped; });
+  installed(*store);
+  consoleAttached(*store);
+  appExited(*store);
+  store->finish();
+}
+
+// Cancelling a change in flight sends nothing more: no "skipped" status, no later step.
+TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
+  struct Case {
+    const char* name;
+    bool ranBefore;  // with cached needs the preparation reduces; without, the install does
+    bool stop;       // Stop, or else a failed build
+  };
+  std::vector<Case> cases = {
+      {"Stop during the preparation", true, true},
+      {"a failed build during the preparation", true, false},
+      {"Stop during the install's reduction", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    FakeRoad road;
+    road.ensureGate = std::make_shared<TestGate>(h.clock->parking());
+    road.progress = {"Booting the simulator\u2026"};
+    road.install(h);
+    auto buildGate = std::make_shared<TestGate>(h.clock->parking());
+    int exitStatus = c.stop ? 0 : 65;
+    h.deps.xcodeClient.build = [buildGate, exitStatus](const BuildRequest&) {
+      buildGate->wait();
+      return ProjectHarness::streamOf({BuildEvent::finished(exitStatus)});
+    };
+    auto initial = h.state();
+    initial.slimSettings.set(SlimSettings{true, {"store"}});
+    initial.project.destinationUDID = "SIM-1";
+    if (c.ranBefore) initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+    initial.availableSimulators.append(listedSimulator());
+    auto store = h.store(initial);
+    store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
+      s.phase = BuildPhase::building;
+      s.runAfterBuild = true;
+      s.startedAt = testDate();
+    });
+    if (!c.ranBefore) {
+      buildGate->open();
+      store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
+      needsRecorded(*store, {});
+    }
+    store->receive(PF::SlimProgress{"Booting the simulator\u2026"},
+                   [](PF::State& s) { s.statusMessage = "Booting the simulator\u2026"; });
+    store->settle();  // the change now waits at its gate
+    if (c.stop) {
+      store->send(PF::StopTapped{}, [](PF::State& s) {
+        s.phase = BuildPhase::cancelled;
+        s.lastFinishedAt = testDate();
+        s.statusMessage = "Stopped.";
+      });
+    } else {
+      buildGate->open();
+      store->receive(PF::BuildEventReceived{BuildEvent::finished(65)}, [](PF::State& s) {
+        s.phase = BuildPhase::failed;
+        s.lastFinishedAt = testDate();
+        s.statusMessage = "Build failed \u2014 see log.";
+      });
+    }
+    buildGate->open();
+    store->finish();
+    EXPECT_TRUE(road.record->ensureSawStop);
+    auto calls = road.calls();
+    EXPECT_EQ(std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("install"); }),
+              calls.end());
+  }
+}
+
+}  // namespace
+}  // namespace corvale
