@@ -224,6 +224,7 @@ void writeBundle(const BuildPlan& plan, const Target& target, const fs::path& bu
 
 void writeApp(const BuildPlan& plan, const Target& app, const fs::path& bundle) {
   writeBundle(plan, app, bundle);
+  if (!app.app.is_null()) writeFile(bundle / "FakeApp.json", app.app.dump());
   const fs::path plugIns = isMac(plan) ? bundle / "Contents/PlugIns" : bundle / "PlugIns";
   for (const auto& target : plan.scenario.targets) {
     if (target.type == "appex") writeBundle(plan, target, plugIns / (target.name + ".appex"));

@@ -61,6 +61,7 @@ Target targetFrom(const nlohmann::json& json) {
   target.extensionPoint = json.value("extensionPoint", std::string());
   target.buildSettings = json.value("buildSettings", nlohmann::json::object());
   target.info = json.value("info", nlohmann::json::object());
+  target.app = json.value("app", nlohmann::json());
   return target;
 }
 

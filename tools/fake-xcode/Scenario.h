@@ -23,7 +23,8 @@ namespace fakexcode {
 //                 "bundleIdentifier": "com.example.Shop",
 //                 "buildSettings": {"CODE_SIGN_ENTITLEMENTS": "Shop/Shop.entitlements", "INFOPLIST_FILE": "..."},
 //                 "info": {"NSCameraUsageDescription": "..."},   extra keys of the built Info.plist
-//                 "extensionPoint": "com.apple.widgetkit-extension"}],   appex only
+//                 "extensionPoint": "com.apple.widgetkit-extension",   appex only
+//                 "app": {"lines": ["Hello"], "runsUntilStopped": true}}],   the built app's FakeApp.json
 //    "list": STEP, "showBuildSettings": STEP, "build": STEP, "archive": STEP, "clean": STEP, "resolve": STEP,
 //    "scenarios": {"errors": {...}, "long": {...}}}  each merged over the rest (JSON merge patch) when chosen
 // STEP: {"log": "logs/build.log", "lines": ["..."], "exitStatus": 65, "lineDelayMs": 5, "repeat": 1}: the log
@@ -45,6 +46,7 @@ struct Target {
   std::string extensionPoint;
   nlohmann::json buildSettings = nlohmann::json::object();
   nlohmann::json info = nlohmann::json::object();
+  nlohmann::json app;  // what the app does once launched (AppConsole.h); null: nothing written
 };
 
 struct Scenario {
