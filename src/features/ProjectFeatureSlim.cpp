@@ -164,4 +164,9 @@ Effect<Action> ProjectFeature::on(State& state, const SlimFailed& failed) const 
   return E::none();
 }
 
+Effect<Action> ProjectFeature::on(State& state, const SlimStatusLoaded& loaded) const {
+  state.slimStatus.withLock([&](SlimStatusMap& statuses) { mergeSlimStatus(statuses, loaded.statuses); });
+  return E::none();
+}
+
 }  // namespace corvale

@@ -297,5 +297,24 @@ TEST(ProjectFeatureSlim, ReducingKeepsWhatTheOtherProjectsOnTheSimulatorNeed) {
   EXPECT_EQ(change.record->ensured[0], SlimCategory::labelsToDisable({"store"}, {SlimNeed::push, SlimNeed::health}));
 }
 
+TEST(ProjectFeatureSlim, LoadedStatusesMergeIntoTheSharedMap) {
+  ProjectHarness h;
+  SimulatorSlimStatus kept{5, SimulatorFootprint{300, 700 * MiB}};
+  SimulatorSlimStatus stale{0, std::nullopt};
+  SimulatorSlimStatus fresh{40, SimulatorFootprint{240, 512 * MiB}};
+  SimulatorSlimStatus added{0, SimulatorFootprint{410, 1200 * MiB}};
+  auto initial = h.state();
+  initial.slimStatus.set({{"SIM-A", kept}, {"SIM-B", stale}});
+  Project other = ProjectHarness::sampleProject();
+  other.id = UUID::random();
+  other.destinationUDID = "SIM-B";
+  auto otherState = h.state(other);  // another holder of the same map
+  auto store = h.store(initial);
+  store->send(PF::SlimStatusLoaded{{{"SIM-B", fresh}, {"SIM-C", added}}});
+  store->finish();
+  EXPECT_EQ(initial.slimStatus.get(), (SlimStatusMap{{"SIM-A", kept}, {"SIM-B", fresh}, {"SIM-C", added}}));
+  EXPECT_EQ(otherState.selectedSlimStatus(), fresh);
+}
+
 }  // namespace
 }  // namespace corvale
