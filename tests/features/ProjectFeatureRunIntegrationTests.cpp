@@ -1,0 +1,119 @@
+// Build & Run through the stand-in toolchain: real processes, a real store, real files.
+#include "features/ProjectFeature.h"
+#include "models/SlimCategory.h"
+#include "runtime/Store.h"
+#include "support/FakeXcode.h"
+#include "support/LogStore.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using namespace std::chrono_literals;
+using PF = ProjectFeature;
+
+const std::string bundleID = "co.pointfree.SyncUps";
+
+struct Harness {
+  FakeXcode fake;
+  ManualMainQueue queue;
+  Dependencies deps = [this] {
+    Dependencies d = Dependencies::test();
+    d.paths = fake.paths();
+    d.tools = fake.toolPaths();
+    d.xcodeClient = XcodeClient::live(d.tools, d.paths);
+    d.simulatorClient = SimulatorClient::live(d.tools);
+    d.slimClient = SlimClient::live(d.tools);
+    d.clock = std::make_shared<LiveClock>();
+    d.date = [] { return std::chrono::system_clock::now(); };
+    return d;
+  }();
+
+  template <class Predicate>
+  bool pumpUntil(Predicate done, std::chrono::seconds timeout = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      queue.runOne(10ms);
+    }
+    return true;
+  }
+
+  // The sample project, whose app prints a few lines once launched and then runs until it is stopped.
+  std::filesystem::path sampleProject() const {
+    auto folder = fake.copyProject("SyncUps");
+    nlohmann::json scenario = nlohmann::json::parse(std::ifstream(folder / "fake-xcode.json"));
+    for (auto& target : scenario["targets"])
+      if (target["type"] == "app")
+        target["app"] = {{"lines", {"SyncUps ready", "Loaded 3 meetings"}}, {"runsUntilStopped", true}};
+    std::ofstream(folder / "fake-xcode.json") << scenario.dump(2);
+    return folder / "SyncUps.xcodeproj";
+  }
+
+  bool appRunning(const std::string& udid) const {
+    for (const auto& device : fake.world().value("devices", nlohmann::json::array())) {
+      if (device.value("udid", "") != udid) continue;
+      for (const auto& app : device.value("apps", nlohmann::json::array()))
+        if (app.value("bundleIdentifier", "") == bundleID && app.value("running", false)) return true;
+    }
+    return false;
+  }
+
+  std::set<std::string> switchedOff(const std::string& udid) const {
+    auto run = fake.run("xcrun", {"simctl", "spawn", udid, "launchctl", "print-disabled", "system"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::set<std::string> labels;
+    for (const auto& label : parseDisabledServices(run.output))
+      if (SlimCategory::allLabels().contains(label)) labels.insert(label);
+    return labels;
+  }
+};
+
+TEST(ProjectFeatureRunIntegration, BuildAndRunOnAReducedSimulatorShowsTheConsoleAndStopEndsTheApp) {
+  Harness h;
+  const std::string udid = h.fake.simulators().front().udid;
+  ASSERT_EQ(h.fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);
+
+  Project project;
+  project.id = UUID::random();
+  project.name = "SyncUps";
+  project.path = h.sampleProject().string();
+  project.scheme = "SyncUps";
+  project.configuration = "Debug";
+  project.destinationUDID = udid;
+  auto state = PF::State::make(project, *h.deps.shared, h.deps.paths);
+  state.slimSettings.set(SlimSettings{true, {"store"}});
+  auto listed = h.deps.simulatorClient.list({});
+  ASSERT_TRUE(listed.hasValue()) << listed.error().description();
+  for (const auto& simulator : *listed) state.availableSimulators.append(simulator);
+
+  Store<ProjectFeature> store(std::move(state), ProjectFeature(h.deps), h.queue);
+  store.send(PF::BuildAndRunTapped{});
+  ASSERT_TRUE(h.pumpUntil([&] {
+    return store.state().phase == BuildPhase::running &&
+           LogStore::tail(h.deps.paths, project.id).find("Loaded 3 meetings") != std::string::npos;
+  })) << "phase " << caseName(store.state().phase) << ", status " << store.state().statusMessage.value_or("");
+  EXPECT_EQ(store.state().statusMessage, "Running \u2014 console attached.");
+  EXPECT_EQ(store.state().runningBundleID, bundleID);
+  std::string log = LogStore::tail(h.deps.paths, project.id);
+  EXPECT_NE(log.find("** BUILD SUCCEEDED **"), std::string::npos);
+  EXPECT_LT(log.find("** BUILD SUCCEEDED **"), log.find("SyncUps ready\nLoaded 3 meetings\n"));
+
+  // The app's needs were recorded, and the simulator runs without everything else the settings let go.
+  auto needs = std::vector<std::string>{"iCloud", "push", "speech", "widgets"};
+  EXPECT_EQ(store.state().project.cachedSimulatorNeeds, needs);
+  EXPECT_EQ(h.switchedOff(udid), SlimCategory::labelsToDisable({"store"}, needsFromRawValues(needs)));
+  EXPECT_TRUE(h.appRunning(udid));
+
+  store.send(PF::StopTapped{});
+  EXPECT_EQ(store.state().phase, BuildPhase::cancelled);
+  EXPECT_FALSE(store.state().runningBundleID);
+  ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0 && !h.appRunning(udid); }, 20s));
+  EXPECT_EQ(store.state().phase, BuildPhase::cancelled);
+  EXPECT_EQ(h.fake.calls("xcrun", {"simctl", "terminate", udid, bundleID}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvale
