@@ -217,7 +217,8 @@ TEST_F(SlimClientTest, AFailingServiceListIsALaunchctlFailure) {
 TEST_F(SlimClientTest, ASimulatorThatLingersInShuttingDownFailsTheWait) {
   const auto id = udid();
   fake.linger("xcrun", {"simctl", "shutdown", id}, "Shutting Down", -1);
-  auto outcome = client({.command = 30s, .shutdown = 300ms, .poll = 20ms}).ensure(id, catalogueLabels(1),
+  // Long enough for two listings even on a loaded machine or under a sanitizer.
+  auto outcome = client({.command = 30s, .shutdown = 2s, .poll = 20ms}).ensure(id, catalogueLabels(1),
                                                                                  [](const std::string&) {}, {});
   ASSERT_FALSE(outcome);
   ASSERT_NE(outcome.error().slimError(), nullptr) << outcome.error().description();
