@@ -1,6 +1,7 @@
 // The build road through the stand-in toolchain: real processes, a real store, real files.
 #include "features/ProjectFeature.h"
 #include "runtime/Store.h"
+#include "StandInHarness.h"
 #include "support/FakeXcode.h"
 #include "support/FixtureFile.h"
 #include "support/IssueParser.h"
@@ -16,20 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using PF = ProjectFeature;
 
-struct Harness {
-  FakeXcode fake;
-  ManualMainQueue queue;
-  Dependencies deps = [this] {
-    Dependencies d = Dependencies::test();
-    d.paths = fake.paths();
-    d.tools = fake.toolPaths();
-    d.xcodeClient = XcodeClient::live(d.tools, d.paths);
-    d.simulatorClient = SimulatorClient::live(d.tools);
-    d.clock = std::make_shared<LiveClock>();
-    d.date = [] { return std::chrono::system_clock::now(); };
-    return d;
-  }();
-
+struct Harness : testing::StandInHarness {
   Project sampleProject() const {
     Project project;
     project.id = UUID::random();
@@ -38,16 +26,6 @@ struct Harness {
     project.scheme = "SyncUps";
     project.configuration = "Debug";
     return project;
-  }
-
-  template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      queue.runOne(10ms);
-    }
-    return true;
   }
 
   // Every xcodebuild this tool root started has ended.

@@ -3,6 +3,7 @@
 #include "ProjectRootDouble.h"
 
 #include "runtime/Store.h"
+#include "StandInHarness.h"
 #include "support/FakeXcode.h"
 #include "support/StoragePaths.h"
 #include "support/TemporaryFolder.h"
@@ -16,33 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using PF = ProjectFeature;
 
-struct Harness {
-  FakeXcode fake;
-  ManualMainQueue queue;
-  Dependencies deps = [this] {
-    Dependencies d = Dependencies::test();
-    d.paths = fake.paths();
-    d.tools = fake.toolPaths();
-    d.clock = std::make_shared<LiveClock>();
-    d.xcodeClient = XcodeClient::live(d.tools, d.paths);
-    d.simulatorClient = SimulatorClient::live(d.tools);
-    d.deviceClient = DeviceClient::live(d.tools);
-    d.resetClient = ResetClient::live(d.tools, d.paths);
-    d.slimClient = SlimClient::live(d.tools, {}, d.clock);
-    d.thumbnailer = nullptr;  // the sample has no icon to draw
-    return d;
-  }();
-
-  template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      queue.runOne(10ms);
-    }
-    return true;
-  }
-};
+using Harness = testing::StandInHarness;
 
 TEST(ProjectFeatureMaintenanceIntegration, AppearCleanEditTheVersionsEraseAndBoot) {
   Harness h;

@@ -2,6 +2,7 @@
 #include "features/ProjectFeature.h"
 #include "models/SlimCategory.h"
 #include "runtime/Store.h"
+#include "StandInHarness.h"
 #include "support/FakeXcode.h"
 #include "support/LogStore.h"
 
@@ -16,31 +17,7 @@ using PF = ProjectFeature;
 
 const std::string bundleID = "co.pointfree.SyncUps";
 
-struct Harness {
-  FakeXcode fake;
-  ManualMainQueue queue;
-  Dependencies deps = [this] {
-    Dependencies d = Dependencies::test();
-    d.paths = fake.paths();
-    d.tools = fake.toolPaths();
-    d.xcodeClient = XcodeClient::live(d.tools, d.paths);
-    d.simulatorClient = SimulatorClient::live(d.tools);
-    d.slimClient = SlimClient::live(d.tools);
-    d.clock = std::make_shared<LiveClock>();
-    d.date = [] { return std::chrono::system_clock::now(); };
-    return d;
-  }();
-
-  template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      queue.runOne(10ms);
-    }
-    return true;
-  }
-
+struct Harness : testing::StandInHarness {
   // The sample project, whose app prints a few lines once launched and then runs until it is stopped.
   std::filesystem::path sampleProject() const {
     auto folder = fake.copyProject("SyncUps");
