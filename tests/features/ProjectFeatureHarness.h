@@ -29,7 +29,7 @@ struct ProjectHarness {
     Project project;
     project.id = *UUID::parse("11111111-2222-3333-4444-555555555555");
     project.name = "Shop";
-    project.path = "/work/Shop/Shop.xcodeproj";
+    project.path = "/Users/dev/Shop/Shop.xcodeproj";
     project.scheme = "Shop";
     project.configuration = "Debug";
     return project;
