@@ -102,15 +102,7 @@ int launch(const Context& context, const Arguments& arguments) {
       context, "devicectl", appScript(appPath), [&](World& world) { start(world, ::getpid()); },
       [&](World& world, bool ended) {
         PhysicalDevice* device = world.physicalDevice(arguments.device);
-        if (!device) return;
-        for (auto& app : device->apps) {
-          if (app.bundleIdentifier != bundle || app.consolePid != ::getpid()) continue;
-          app.consolePid = 0;
-          if (ended) {
-            app.running = false;
-            app.pid = 0;
-          }
-        }
+        if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
       [&] { writeOut(greeting + "Waiting for the application to terminate\u2026\n"); });
 }

@@ -245,15 +245,7 @@ int launch(const Context& context, const std::vector<std::string>& args) {
       context, "simctl", script, [&](World& world) { start(world, ::getpid()); },
       [&](World& world, bool ended) {
         Device* device = world.device(udid);
-        if (!device) return;
-        for (auto& app : device->apps) {
-          if (app.bundleIdentifier != bundle || app.consolePid != ::getpid()) continue;
-          app.consolePid = 0;
-          if (ended) {
-            app.running = false;
-            app.pid = 0;
-          }
-        }
+        if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
       [&] { writeOut(bundle + ": " + std::to_string(pid) + "\n"); });
 }

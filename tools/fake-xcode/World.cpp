@@ -158,4 +158,15 @@ const Device* World::device(std::string_view udid) const {
   return nullptr;
 }
 
+void detachConsole(std::vector<InstalledApp>& apps, const std::string& bundle, int consolePid, bool ended) {
+  for (auto& app : apps) {
+    if (app.bundleIdentifier != bundle || app.consolePid != consolePid) continue;
+    app.consolePid = 0;
+    if (ended) {
+      app.running = false;
+      app.pid = 0;
+    }
+  }
+}
+
 }  // namespace fakexcode

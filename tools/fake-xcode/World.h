@@ -34,6 +34,9 @@ struct InstalledApp {
   int consolePid = 0;
 };
 
+// The console `consolePid` attached to `bundle` is gone; with the app `ended` too, the app is no longer running.
+void detachConsole(std::vector<InstalledApp>& apps, const std::string& bundle, int consolePid, bool ended);
+
 struct Device {
   std::string udid;  // upper-case UUID text
   std::string name;
