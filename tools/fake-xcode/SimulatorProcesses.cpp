@@ -78,6 +78,7 @@ bool isSimulatorRoot(const Device& device) {
 char* argumentsStart = nullptr;  // the root's argv strings, overwritten by each service with its own name
 std::size_t argumentsLength = 0;
 int readyFd = -1;  // closed in every service, or the booting command would wait for them
+int renamedFd = -1;  // each service closes it once it no longer shows the root's command line
 
 [[noreturn]] void runService(const std::string& label, pid_t root) {
   sigset_t none;
@@ -90,6 +91,7 @@ int readyFd = -1;  // closed in every service, or the booting command would wait
   std::memset(argumentsStart, 0, argumentsLength);
   std::memcpy(argumentsStart, label.data(), std::min(label.size(), argumentsLength - 1));
   ::prctl(PR_SET_NAME, label.substr(label.rfind('.') + 1).substr(0, 15).c_str());
+  if (renamedFd >= 0) ::close(renamedFd);
   auto* memory = static_cast<volatile char*>(std::malloc(kServiceMemory));
   for (std::size_t i = 0; memory && i < kServiceMemory; i += 512) memory[i] = static_cast<char>(i);
   for (;;) ::pause();
@@ -251,12 +253,27 @@ int runLaunchdSim(int argc, char** argv) {
   }
   if (readyText) readyFd = std::atoi(readyText);
   const pid_t root = ::getpid();
+  // Until a service has rewritten its arguments it shows the root's command line, and pgrep would take it for a
+  // second root; the simulator is ready only when every service has closed its end of this pipe.
+  int renamed[2] = {-1, -1};
+  if (::pipe2(renamed, O_CLOEXEC) == 0) renamedFd = renamed[1];
   std::vector<pid_t> services;
   for (const auto& label : simulatorServices()) {
     if (auto it = overrides.find(label); it != overrides.end() && it->second) continue;
     pid_t child = ::fork();
-    if (child == 0) runService(label, root);
+    if (child == 0) {
+      if (renamed[0] >= 0) ::close(renamed[0]);
+      runService(label, root);
+    }
     if (child > 0) services.push_back(child);
+  }
+  if (renamedFd >= 0) {
+    ::close(renamedFd);
+    renamedFd = -1;
+    char byte;
+    while (::read(renamed[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(renamed[0]);
   }
   if (readyFd >= 0) {
     const std::string pid = std::to_string(root);
