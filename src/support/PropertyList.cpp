@@ -91,7 +91,7 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
         std::free(key);
       }
       std::free(iterator);
-      if (!ok) return false;
+      if (!ok) return std::nullopt;
       return PlistValue(std::move(dictionary));
     }
     case PLIST_NONE:

@@ -16,6 +16,12 @@ PlistValue::Dictionary dict(std::initializer_list<std::pair<const std::string, P
   return PlistValue::Dictionary(entries);
 }
 
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(PropertyListText, ReadsTheOldTextFormat) {
   struct Case {
     const char* name;
@@ -119,6 +125,13 @@ TEST(PropertyList, UnreadableInputGivesAnErrorNotAValue) {
   // A readable list whose top level is not a dictionary.
   EXPECT_TRUE(PropertyList::parse("( a )").hasValue());
   EXPECT_FALSE(PropertyList::readDictionary(fixture("AppIcon.single-size.Contents.json")));
+}
+
+TEST(PropertyList, ContentTooDeepInsideADictionaryIsAnError) {
+  const std::string xml = "<?xml version=\"1.0\"?><plist><dict><key>a</key>" + repeated("<array>", 600) +
+                          repeated("</array>", 600) + "</dict></plist>";
+  auto parsed = PropertyList::parse(xml);
+  EXPECT_FALSE(parsed.hasValue()) << "parsed as a value instead of an error";
 }
 
 }  // namespace
