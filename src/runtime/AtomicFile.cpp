@@ -28,8 +28,16 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  // Keep the usual permissions of a user's file rather than mkstemp's 0600.
-  ::fchmod(fd, 0644);
+  // The replaced file keeps its permissions; a new one gets the usual 0644 rather than mkstemp's 0600.
+  struct stat existing {};
+  ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+  // On disk before the rename, so a crash leaves the old file or the whole new one.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    std::string reason = std::strerror(errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return reason;
+  }
   if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
     std::string reason = std::strerror(errno);
     ::unlink(temp.c_str());

@@ -124,3 +124,22 @@ TEST(UserDefaults, AnUnreadableFileIsSetAsideBeforeTheFirstWrite) {
 
 }  // namespace
 }  // namespace corvale
+
+namespace corvale {
+namespace {
+
+TEST(AtomicFile, AReplacedFileKeepsItsPermissions) {
+  TempFolder folder;
+  auto file = folder.path() / "project.pbxproj";
+  std::ofstream(file) << "old";
+  std::filesystem::permissions(file, std::filesystem::perms(0600));
+  EXPECT_FALSE(writeFileAtomically(file, "new"));
+  EXPECT_EQ(contents(file), "new");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms(0600));
+  auto fresh = folder.path() / "fresh.json";
+  EXPECT_FALSE(writeFileAtomically(fresh, "{}"));
+  EXPECT_EQ(std::filesystem::status(fresh).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
+}
+
+}  // namespace
+}  // namespace corvale
