@@ -13,7 +13,7 @@ using PF = ProjectFeature;
 // Each rung records what it was given and answers with a summary, or fails for the kinds the test names.
 struct ResetScript {
   std::mutex mutex;
-  std::vector<std::string> calls;  // "clean /work/Shop/Shop.xcodeproj", "spmCache"
+  std::vector<std::string> calls;  // "clean /Users/dev/Shop/Shop.xcodeproj", "spmCache"
   std::optional<ResetKind> failing;
 
   ResetClient::Summary answer(ResetKind kind, const Project* project) {
