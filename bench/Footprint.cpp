@@ -4,21 +4,19 @@
 #include "clients/SimulatorClient.h"
 #include "clients/ToolPaths.h"
 #include "models/SimctlParser.h"
+#include "support/FakeXcode.h"
 
 #include <benchmark/benchmark.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace corvale;
 
 int processCount() {
@@ -33,28 +31,13 @@ int processCount() {
 
 // A private tool root with four booted simulators, and idle processes until the host holds about 1,000.
 struct Host {
-  fs::path folder;
-  ToolPaths tools;
+  FakeXcode fake;
+  ToolPaths tools = fake.toolPaths();
   std::vector<std::string> udids;
   std::vector<pid_t> fillers;
   std::string error;
 
   Host() {
-    std::string pattern = (fs::temp_directory_path() / "corvale-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      error = "mkdtemp failed";
-      return;
-    }
-    folder = pattern;
-    const fs::path program = fs::read_symlink(fs::path(CORVALE_FAKE_XCODE_ROOT) / "usr/bin/xcrun");
-    for (const char* link : {"usr/bin/xcrun", "usr/bin/pgrep", "usr/libexec/launchctl"}) {
-      fs::create_directories((folder / "root" / link).parent_path());
-      fs::create_symlink(program, folder / "root" / link);
-    }
-    fs::create_directories(folder / "root/state");
-    std::ofstream(folder / "root/state/config.json") << R"({"home": ")" << (folder / "home").string() << R"("})";
-    tools = ToolPaths::withRoot((folder / "root").string());
-
     auto listing = Shell::capture(tools.xcrun(), {"simctl", "list", "-j", "devices", "available"});
     if (!listing) {
       error = "the stand-in did not start";
@@ -85,8 +68,6 @@ struct Host {
     for (const auto& udid : udids) shutdownSimulator(tools, udid);
     for (pid_t child : fillers) ::kill(child, SIGKILL);
     for (pid_t child : fillers) ::waitpid(child, nullptr, 0);
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
   }
 };
 

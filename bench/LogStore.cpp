@@ -1,4 +1,5 @@
 #include "support/LogStore.h"
+#include "support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -10,15 +11,8 @@ namespace {
 
 // A million lines of build-output size appended through one writer, as a long build streams them.
 void BM_LogStoreWriterMillionLines(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvale-bench-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) {
-    state.SkipWithError("mkdtemp failed");
-    return;
-  }
-  const std::filesystem::path folder(buffer.data());
-  const corvale::Paths paths = corvale::Paths::forHome(folder);
+  const corvale::testing::TemporaryFolder folder;
+  const corvale::Paths paths = corvale::Paths::forHome(folder.path());
   const corvale::UUID id = corvale::UUID::random();
   const std::string line =
       "CompileSwift normal arm64 /Users/me/Shop/Sources/Feature/View.swift (in target 'Shop' from project 'Shop')";
@@ -33,7 +27,6 @@ void BM_LogStoreWriterMillionLines(benchmark::State& state) {
     writer->close();
   }
   state.SetItemsProcessed(state.iterations() * 1'000'000);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LogStoreWriterMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
