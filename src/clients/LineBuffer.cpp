@@ -1,6 +1,6 @@
 #include "clients/LineBuffer.h"
 
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "clients/ChildProcess.h"
 #include "clients/LineBuffer.h"
 #include "clients/ProcessRegistry.h"
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,6 +1,6 @@
 #include "clients/XcodeClient.h"
 
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include "models/SimctlParser.h"
 #include "runtime/IssueReporting.h"

@@ -1,10 +1,10 @@
 #include "clients/XcodeClientVersions.h"
 
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include "clients/BuildSettingsParserVersions.h"
 #include "clients/Shell.h"
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 #include "clients/XcodebuildCommand.h"
 #include "runtime/AtomicFile.h"
 #include "support/ProjectVersions.h"

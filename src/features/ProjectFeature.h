@@ -16,7 +16,7 @@
 #include "models/Simulator.h"
 #include "models/SlimPlan.h"
 #include "models/SlimSettings.h"
-#include "runtime/Dependencies.h"
+#include "features/Dependencies.h"
 #include "runtime/Effect.h"
 #include "runtime/IdentifiedVector.h"
 #include "runtime/Shared.h"

@@ -1,6 +1,6 @@
 #include "support/LogStore.h"
 
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "runtime/Dependencies.h"
+#include "features/Dependencies.h"
 
 #include "runtime/IssueReporting.h"
 

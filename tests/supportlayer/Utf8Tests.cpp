@@ -1,4 +1,4 @@
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>

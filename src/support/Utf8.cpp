@@ -1,4 +1,4 @@
-#include "clients/Utf8.h"
+#include "support/Utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
