@@ -32,6 +32,11 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
   if (value.is_number()) return DefaultsValue(value.get<double>());
   if (value.is_string()) return DefaultsValue(value.get<std::string>());
   if (value.is_object() && value.contains("date") && value["date"].is_number()) {
+    if (value["date"].is_number_integer() && value.contains("nanoseconds") && value["nanoseconds"].is_number_integer()) {
+      auto since = std::chrono::seconds(value["date"].get<std::int64_t>()) +
+                   std::chrono::nanoseconds(value["nanoseconds"].get<std::int64_t>());
+      return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(since)));
+    }
     auto seconds = std::chrono::duration<double>(value["date"].get<double>());
     return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(seconds)));
   }
@@ -39,8 +44,13 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
 }
 
 json encodeValue(const DefaultsValue& value) {
-  if (auto* date = std::get_if<Date>(&value))
-    return json{{"date", std::chrono::duration<double>(date->time_since_epoch()).count()}};
+  // Whole seconds and the nanoseconds past them: a double of seconds would round the instant.
+  if (auto* date = std::get_if<Date>(&value)) {
+    auto since = date->time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    return json{{"date", seconds.count()},
+                {"nanoseconds", std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()}};
+  }
   return std::visit([](const auto& v) -> json {
     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Date>) return nullptr;
     else return json(v);

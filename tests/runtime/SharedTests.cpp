@@ -91,7 +91,9 @@ TEST(Shared, ObserversHearChangesButNotEqualWrites) {
 TEST(UserDefaults, AbsentDiffersFromFalseAndTypesSurviveTheFile) {
   TempFolder folder;
   auto file = folder.path() / "defaults.json";
-  auto date = Date(std::chrono::seconds(1'700'000'000));
+  // Sub-second: the instant must come back exactly.
+  auto date = Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(1'700'000'000) +
+                                                              std::chrono::nanoseconds(123'456'789)));
   {
     JsonFileUserDefaults defaults(file);
     EXPECT_FALSE(defaults.boolValue("corvale.agentServerEnabled").has_value());
@@ -108,6 +110,10 @@ TEST(UserDefaults, AbsentDiffersFromFalseAndTypesSurviveTheFile) {
   SharedRegistry registry(std::make_shared<JsonFileUserDefaults>(file));
   auto enabled = registry.appStorage<bool>("corvale.agentServerEnabled", true);
   EXPECT_FALSE(enabled.get());
+  auto checkedAt = registry.appStorage<std::optional<Date>>("corvale.lastUpdateCheckAt", std::nullopt);
+  EXPECT_EQ(checkedAt.get(), std::optional<Date>(date));
+  checkedAt.set(std::nullopt);  // an absent optional removes its key
+  EXPECT_FALSE(JsonFileUserDefaults(file).date("corvale.lastUpdateCheckAt").has_value());
 }
 
 TEST(UserDefaults, AnUnreadableFileIsSetAsideBeforeTheFirstWrite) {
