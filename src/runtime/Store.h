@@ -50,15 +50,14 @@ class Store {
 
   const State& state() const { return m_core->state; }
 
-  // Calls onChange with the selected slice after each action that changed it (by ==). A selector that returns a
-  // reference (`-> const T&`) is compared in place, so a large slice is copied only when it changed.
+  // Calls onChange with the selected slice after each action that changed it (by ==).
   template <class Select, class OnChange>
   Connection observe(Select select, OnChange onChange) {
     using Slice = std::decay_t<decltype(select(std::declval<const State&>()))>;
     auto last = std::make_shared<Slice>(select(m_core->state));
     std::uint64_t id = ++m_core->observerSerial;
     m_core->observers.push_back({id, [select, onChange, last](const State& state) {
-                                   const Slice& slice = select(state);
+                                   Slice slice = select(state);
                                    if (slice == *last) return;
                                    *last = slice;
                                    onChange(*last);
