@@ -5,6 +5,7 @@
 #include "support/Parking.h"
 #include "support/TestClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cxxabi.h>
 #include <deque>
@@ -138,6 +139,37 @@ class TestStore {
   template <class Case>
   std::optional<Case> receiveCase(Update update = nullptr, std::source_location where = std::source_location::current()) {
     return receiveWith<Case>([&](State& expected, const Case&) { if (update) update(expected); }, where);
+  }
+
+  // Takes the next actions effects sent, which must be `expected` in some order (effects running side by side
+  // finish in any order); the state after the last must differ from the one before the first exactly as `update` says.
+  void receiveInAnyOrder(std::vector<Action> expected, Update update = nullptr,
+                         std::source_location where = std::source_location::current()) {
+    std::vector<Action> remaining = expected;
+    std::optional<Received> last;
+    while (!remaining.empty()) {
+      auto next = nextReceived(where);
+      if (!next) return;
+      auto match = std::find(remaining.begin(), remaining.end(), next->action);
+      if (match == remaining.end()) {
+        fail(where, "Received " + testing_detail::describeAction(next->action) + "\n  expected one of " +
+                        std::to_string(remaining.size()) + " other action(s)");
+        return;
+      }
+      remaining.erase(match);
+      last = std::move(next);
+    }
+    if (last) check(last->after, update, "receiving " + std::to_string(expected.size()) + " action(s)", where);
+  }
+
+  // Ends the test with effects that run for the store's life (a monitor) still running: fails on unreceived
+  // actions; the store cancels what runs when it goes.
+  void finishSkippingInFlightEffects(std::source_location where = std::source_location::current()) {
+    m_finished = true;
+    settle();
+    if (!m_received.empty())
+      fail(where, std::to_string(m_received.size()) + " received action(s) were not asserted; next: " +
+                      testing_detail::describeAction(m_received.front().action));
   }
 
   // Waits (bounded) until every effect has ended, then fails on unreceived actions or effects still running.
