@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -285,6 +286,69 @@ TEST(FakeXcodeTests, BuildReplaysTheScenarioLogAndWritesTheProductItsSettingsNam
     EXPECT_EQ(build.output, readFile(project / "logs/errors-and-warnings.log"));
     EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData"));
   }
+}
+
+// xcodebuild refuses a destination it cannot find before doing anything, and prints no JSON.
+TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
+  FakeXcode fake;
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const std::string container = (project / "SyncUps.xcodeproj").string();
+  const std::string deleted = fake.simulator("iPhone 15").udid;
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "delete", deleted}).exitStatus, 0);
+  const std::string unavailable = fake.simulator("iPhone 14").udid;  // its runtime is gone
+  const std::string watch = fake.simulator("Apple Watch Series 10 (46mm)").udid;
+  const std::string iPhone = fake.world().at("physicalDevices").at(0).at("identifier");
+  auto settings = [&](const std::string& destination) {
+    return std::vector<std::string>{"xcodebuild", "-showBuildSettings", "-json", "-project", container,
+                                    "-scheme", "SyncUps", "-destination", destination};
+  };
+  const std::string settingsError = "xcodebuild: error: Could not configure request to show build settings: ";
+  const std::string buildError = "xcodebuild: error: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+    std::string specifier;
+  };
+  const std::vector<Case> cases = {
+      {settings("id=" + deleted), settingsError, "{ id:" + deleted + " }"},
+      {settings("id=" + unavailable), settingsError, "{ id:" + unavailable + " }"},
+      {settings("id=" + watch), settingsError, "{ id:" + watch + " }"},
+      {settings("platform=macOS"), settingsError, "{ platform:macOS }"},
+      {buildArgs(project, "id=" + deleted), buildError, "{ id:" + deleted + " }"},
+      {buildArgs(project, "platform=iOS Simulator,id=" + deleted), buildError, "{ platform:iOS Simulator, id:" + deleted + " }"},
+      {{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-scheme", "SyncUps", "-destination",
+        "platform=macOS"}, buildError, "{ platform:macOS }"},
+      {settings("id=" + fake.simulator("iPhone 16 Pro").udid), "", ""},
+      {settings("id=" + iPhone), "", ""},
+      {settings("generic/platform=iOS Simulator"), "", ""},
+      {buildArgs(project, "generic/platform=iOS"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto run = fake.run("xcrun", c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(run.exitStatus, 0) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 70);
+    EXPECT_THAT(run.output, HasSubstr("] Writing error result bundle to "));
+    EXPECT_THAT(run.output, HasSubstr(c.error + "Unable to find a destination matching the provided destination specifier:\n\t\t" +
+                                      c.specifier + "\n\n\tAvailable destinations for the \"SyncUps\" scheme:\n\t\t{ "));
+    EXPECT_THAT(run.output, HasSubstr("name:iPhone 16 Pro }"));
+    EXPECT_THAT(run.output, Not(HasSubstr("id:" + deleted + ",")));
+    EXPECT_THAT(run.output, Not(HasSubstr("\"buildSettings\"")));
+  }
+  // Nothing was built for the refused calls.
+  EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/Archives"));
+
+  // A project with a Mac target builds for this Mac.
+  const fs::path copy = fake.copyProject("SyncUps");
+  auto scenario = nlohmann::json::parse(readFile(copy / "fake-xcode.json"));
+  scenario["platforms"] = {"iOS", "macOS"};
+  std::ofstream(copy / "fake-xcode.json") << scenario.dump();
+  auto mac = fake.run("xcrun", buildArgs(copy, "platform=macOS"));
+  EXPECT_EQ(mac.exitStatus, 0) << mac.output;
+  EXPECT_EQ(settingsOf(fake, copy, "platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
 }
 
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {

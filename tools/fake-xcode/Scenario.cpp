@@ -112,6 +112,10 @@ Scenario loadScenario(const Context& context, const fs::path& containerPath, con
     if (json.contains("schemes")) scenario.schemes = json["schemes"].get<std::vector<std::string>>();
     if (json.contains("configurations")) scenario.configurations = json["configurations"].get<std::vector<std::string>>();
     if (json.contains("project")) scenario.project = json["project"].get<std::string>();
+    for (const auto& platform : json.value("platforms", std::vector<std::string>{"iOS"})) {
+      if (platform == "macOS") scenario.supportsMac = true;
+      else if (platform != "iOS") bad(*file, "unknown platform \"" + platform + "\"");
+    }
     scenario.versionsFromProjectFile = json.value("versionsFromProjectFile", false);
     scenario.buildSettings = json.value("buildSettings", nlohmann::json::object());
     if (json.contains("targets")) {

@@ -16,6 +16,7 @@ namespace fakexcode {
 //   {"scenario": "clean",                            the default scenario (state config "scenario" overrides)
 //    "schemes": ["Shop"], "configurations": ["Debug", "Release"],
 //    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
+//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails
 //    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first
 //                                                    literal line of project.pbxproj (so rewritten versions show)
 //    "buildSettings": {"SWIFT_VERSION": "5.0"},      added to every target's settings
@@ -55,6 +56,7 @@ struct Scenario {
   std::vector<std::string> schemes;
   std::vector<std::string> configurations;
   std::optional<std::string> project;
+  bool supportsMac = false;
   bool versionsFromProjectFile = false;
   nlohmann::json buildSettings = nlohmann::json::object();
   std::vector<Target> targets;

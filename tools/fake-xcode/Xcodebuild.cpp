@@ -7,7 +7,9 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -24,6 +26,21 @@ namespace {
 constexpr int kXcodebuildUsage = 64;
 constexpr int kXcodebuildFailed = 65;
 constexpr int kXcodebuildNoInput = 66;
+constexpr int kXcodebuildDestination = 70;
+constexpr const char* kMacIdentifier = "00006000-0010000000000001";
+
+// "2026-05-30 21:20:47.937", the stamp xcodebuild's own log lines start with.
+std::string timestamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char millis[16];
+  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
+  return std::string(text) + millis;
+}
 
 struct Arguments {
   std::vector<std::string> actions;
@@ -145,7 +162,7 @@ std::string platformFor(const Context& context, const Arguments& args) {
       else if (value == "macOS") platform = "macosx";
       else platform = "iphoneos";
     } else if (key == "id") {
-      platform = World::load(context).device(value) ? "iphonesimulator" : "iphoneos";
+      platform = value == kMacIdentifier ? "macosx" : World::load(context).device(value) ? "iphonesimulator" : "iphoneos";
     }
   }
   return platform;
@@ -164,6 +181,72 @@ BuildPlan planOf(const Context& context, const Arguments& args, std::string acti
   plan.platform = plan.action == "archive" && !args.destination ? "iphoneos" : platformFor(context, args);
   for (const auto& [key, value] : args.settings) plan.scenario.buildSettings[key] = value;
   return plan;
+}
+
+// The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape: connected
+// devices, available iOS simulators, this Mac when the project has a Mac target, and the two generic ones.
+std::vector<std::string> availableDestinations(const BuildPlan& plan, const World& world) {
+  std::vector<std::string> lines;
+  if (plan.scenario.supportsMac) lines.push_back("{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }");
+  for (const auto& device : world.physicalDevices) {
+    if (device.connected) lines.push_back("{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }");
+  }
+  lines.push_back("{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }");
+  lines.push_back("{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:placeholder, "
+                  "name:Any iOS Simulator Device }");
+  for (const auto& device : world.devices) {
+    const Runtime* runtime = world.runtime(device.runtime);
+    if (!device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
+    lines.push_back("{ platform:iOS Simulator, arch:arm64, id:" + device.udid + ", OS:" + runtime->version + ", name:" +
+                    device.name + " }");
+  }
+  return lines;
+}
+
+bool destinationExists(const BuildPlan& plan, const World& world, const std::string& specifier) {
+  std::stringstream parts(specifier);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    auto equals = part.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = part.substr(0, equals);
+    const std::string value = part.substr(equals + 1);
+    if (key == "platform" && value == "macOS" && !plan.scenario.supportsMac) return false;
+    if (key != "id") continue;
+    if (value == kMacIdentifier) return plan.scenario.supportsMac;
+    bool found = false;
+    for (const auto& device : world.physicalDevices) found = found || (device.identifier == value && device.connected);
+    if (const Device* simulator = world.device(value)) {
+      const Runtime* runtime = world.runtime(simulator->runtime);
+      found = simulator->isAvailable && runtime && runtime->isAvailable && runtime->platform == "iOS";
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// A destination that names nothing this scheme can run on fails before any work, with no JSON. Imitates
+// tests/fixtures/show-build-settings/sweetpad.showBuildSettings-FAILED-no-destination.txt (the "Writing error
+// result bundle" line, the tab-indented specifier and the available destinations); a build or archive prints the
+// same without "Could not configure request to show build settings: ", and xcodebuild exits 70 for both.
+void checkDestination(const BuildPlan& plan, const Arguments& args, bool showingSettings) {
+  if (!args.destination) return;
+  const World world = World::load(*plan.context);
+  if (destinationExists(plan, world, *args.destination)) return;
+  std::string specifier;
+  std::stringstream parts(*args.destination);
+  for (std::string part; std::getline(parts, part, ',');) {
+    if (auto equals = part.find('='); equals != std::string::npos) part[equals] = ':';
+    specifier += (specifier.empty() ? "" : ", ") + part;
+  }
+  std::string message = std::string(showingSettings ? "Could not configure request to show build settings: " : "") +
+                        "Unable to find a destination matching the provided destination specifier:\n\t\t{ " + specifier +
+                        " }\n\n\tAvailable destinations for the \"" + plan.scheme + "\" scheme:";
+  for (const auto& line : availableDestinations(plan, world)) message += "\n\t\t" + line;
+  writeErr(timestamp() + " xcodebuild[" + std::to_string(::getpid()) + ":" + std::to_string(::getpid() * 7 % 100000000) +
+           "] Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
+           std::to_string(::getpid()) + ".xcresult\n");
+  xcodebuildError(message, kXcodebuildDestination);
 }
 
 void checkScheme(const BuildPlan& plan, bool needed) {
@@ -206,6 +289,7 @@ int listing(const BuildPlan& plan) {
 int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
   if (!args.json) throw ToolError("fake-xcode: xcodebuild -showBuildSettings is answered only with -json", kUsage);
   checkScheme(plan, true);
+  checkDestination(plan, args, true);
   if (!replay(plan.scenario.showBuildSettings)) return 0;
   if (plan.scenario.showBuildSettings.exitStatus != 0) return plan.scenario.showBuildSettings.exitStatus;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
@@ -234,7 +318,6 @@ std::string defaultArchivePath(const BuildPlan& plan) {
 // One action: replay its step and, when it succeeds, leave what the real action leaves.
 int perform(const Context& context, const Arguments& args, const std::string& action) {
   BuildPlan plan = planOf(context, args, action);
-  if (action == "build" || action == "archive") checkScheme(plan, true);
   const Step& step = action == "clean" ? plan.scenario.clean
                      : action == "archive" ? plan.scenario.archive
                      : action == "resolve" ? plan.scenario.resolve
@@ -269,6 +352,14 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
     if (action != "build" && action != "clean" && action != "archive" && action != "resolve") {
       throw ToolError("fake-xcode: xcodebuild " + action + " is not answered by the stand-in", kUsage);
     }
+  }
+  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans nothing.
+  for (const auto& action : actions) {
+    if (action != "build" && action != "archive") continue;
+    const BuildPlan plan = planOf(context, args, action);
+    checkScheme(plan, true);
+    checkDestination(plan, args, false);
+    break;
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {
