@@ -7,6 +7,7 @@
 #include "support/FakeXcode.h"
 #include "support/LogStore.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,15 +41,18 @@ bool settle(Harness& h, TestedStore& store) {
 }
 
 // The project's list was loaded while the destination existed; then it went away (a simulator deleted in a
-// terminal) or never was one (this Mac for an iOS-only project). xcodebuild refuses, and the user sees why.
+// terminal) or never was one for this project (this Mac or an Apple TV for an iOS-only project). xcodebuild
+// refuses, and the user sees why.
 TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFailsTheBuildWithItsMessage) {
+  enum class To { deletedSimulator, mac, appleTV };
   struct Case {
     const char* name;
     bool run;
-    bool mac;
+    To to;
   };
-  for (const Case c : {Case{"Build to a deleted simulator", false, false}, Case{"Build & Run to a deleted simulator", true, false},
-                       Case{"Build & Run to this Mac", true, true}}) {
+  for (const Case c : {Case{"Build to a deleted simulator", false, To::deletedSimulator},
+                       Case{"Build & Run to a deleted simulator", true, To::deletedSimulator},
+                       Case{"Build & Run to this Mac", true, To::mac}, Case{"Build & Run to an Apple TV", true, To::appleTV}}) {
     SCOPED_TRACE(c.name);
     Harness h;
     auto store = storeFor(h, h.sampleProject());
@@ -57,8 +61,16 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
     ASSERT_TRUE(settle(h, *store));
     ASSERT_TRUE(state.project.destinationUDID.has_value());
     std::string udid = *state.project.destinationUDID;
-    if (c.mac) {
+    std::string specifier = "{ id:" + udid + " }";
+    if (c.to == To::mac) {
       store->send(PF::SimulatorSelected{Project::macDestinationID});
+      specifier = "{ platform:macOS }";
+    } else if (c.to == To::appleTV) {
+      auto tv = std::find_if(state.availableDevices.begin(), state.availableDevices.end(),
+                             [](const Device& d) { return d.name.ends_with("Apple TV"); });
+      ASSERT_NE(tv, state.availableDevices.end());  // xctrace lists it among the devices
+      store->send(PF::SimulatorSelected{tv->id});
+      specifier = "{ id:" + tv->id + " }";
     } else {
       ASSERT_EQ(h.fake.run("xcrun", {"simctl", "delete", udid}).exitStatus, 0);
       ASSERT_TRUE(state.availableSimulators.contains(udid));  // the list still names it
@@ -67,7 +79,6 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
     store->send(c.run ? PF::Action{PF::BuildAndRunTapped{}} : PF::Action{PF::BuildTapped{}});
     ASSERT_TRUE(settle(h, *store));
     EXPECT_EQ(state.phase, BuildPhase::failed);
-    const std::string specifier = c.mac ? "{ platform:macOS }" : "{ id:" + udid + " }";
     const std::string log = LogStore::tail(h.deps.paths, state.project.id);
     EXPECT_THAT(log, HasSubstr("xcodebuild: error: Unable to find a destination matching the provided destination "
                                "specifier:\n\t\t" + specifier + "\n"));
@@ -78,7 +89,7 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
     // Nothing was installed or launched anywhere.
     EXPECT_TRUE(h.fake.calls("xcrun", {"simctl", "install"}).empty());
     EXPECT_TRUE(h.fake.calls("xcrun", {"simctl", "launch"}).empty());
-    if (c.mac) continue;
+    if (c.to != To::deletedSimulator) continue;
 
     // Once the list is refreshed the gone simulator is refused before xcodebuild is asked again.
     store->send(PF::RefreshMetadataTapped{});

@@ -2,6 +2,7 @@
 // keeps each tool root to itself and dies when told to.
 #include "runtime/UUID.h"
 #include "support/FakeXcode.h"
+#include "support/FixtureFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -129,6 +130,12 @@ TEST(FakeXcodeTests, AnswersToolchainQuestionsAndRecordsEveryCall) {
   EXPECT_EQ(fake.calls("xcrun", {"xcodebuild"}).size(), 2u);
   fake.clearCalls();
   EXPECT_TRUE(fake.calls().empty());
+
+  // The "noisy" scenario prints the framework warnings some machines print before the version.
+  fake.setScenario("noisy");
+  const std::string sample = testing::fixtureFile("version-output/go-xcode.xcodebuild-version.xcode13.2.1-objc-warnings-first.txt");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-version"}).output,
+            sample.substr(0, sample.find("Xcode ")) + "Xcode 26.0\nBuild version 17A324\n");
 }
 
 TEST(FakeXcodeTests, SeedsItsOwnSimulatorsInSimctlsShapes) {
@@ -250,6 +257,56 @@ TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
   auto missing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project", "/nowhere/Gone.xcodeproj"});
   EXPECT_EQ(missing.exitStatus, 66);
   EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");
+}
+
+// A workspace with library, framework, package and test schemes: listed in xcodebuild's order, each scheme with
+// its own targets, a static library before the app that links it.
+TEST(FakeXcodeTests, AWorkspaceSchemeShowsItsOwnTargetsInBuildOrder) {
+  FakeXcode fake;
+  const std::string workspace = (FakeXcode::fixtureProject("Transitive") / "Transitive.xcworkspace").string();
+  auto listing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-workspace", workspace});
+  ASSERT_EQ(listing.exitStatus, 0) << listing.output;
+  EXPECT_EQ(nlohmann::json::parse(listing.output).at("workspace").at("schemes"),
+            nlohmann::json({"A", "App", "AppTests", "B", "Kit", "Kit-Package", "KitTests", "Transitive-Workspace"}));
+
+  auto targetsOf = [&](const std::string& scheme) {
+    auto run = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-workspace", workspace, "-scheme", scheme,
+                                  "-destination", "generic/platform=iOS Simulator"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::vector<std::string> names;
+    for (const auto& entry : nlohmann::json::parse(run.output))
+      names.push_back(entry.at("target").get<std::string>() + " " + entry.at("buildSettings").at("FULL_PRODUCT_NAME").get<std::string>());
+    return names;
+  };
+  EXPECT_EQ(targetsOf("Transitive-Workspace"), (std::vector<std::string>{"A libA.a", "ATests ATests.xctest", "App App.app",
+                                                                         "AppTests AppTests.xctest", "B libB.a", "BTests BTests.xctest"}));
+  EXPECT_EQ(targetsOf("A"), (std::vector<std::string>{"A libA.a", "ATests ATests.xctest"}));
+  EXPECT_EQ(targetsOf("Kit-Package"), (std::vector<std::string>{"Kit Kit.framework", "KitTests KitTests.xctest"}));
+
+  // A library has no bundle: no wrapper, its archive is the product.
+  auto settings = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-workspace", workspace, "-scheme", "A"});
+  const auto library = nlohmann::json::parse(settings.output).at(0).at("buildSettings");
+  EXPECT_EQ(library.at("PRODUCT_TYPE"), "com.apple.product-type.library.static");
+  EXPECT_EQ(library.at("EXECUTABLE_PATH"), "libA.a");
+  EXPECT_FALSE(library.contains("WRAPPER_NAME"));
+  ASSERT_EQ(fake.run("xcrun", {"xcodebuild", "build", "-workspace", workspace, "-scheme", "A", "-quiet"}).exitStatus, 0);
+  const fs::path products = library.at("TARGET_BUILD_DIR").get<std::string>();
+  EXPECT_EQ(readFile(products / "libA.a"), "!<arch>\n");
+  EXPECT_FALSE(fs::exists(products / "App.app"));  // not of this scheme
+
+  // xctrace lists the Apple TV among the devices, as real output does; xcodebuild offers it to no iOS scheme.
+  std::string appleTV;
+  const nlohmann::json world = fake.world();
+  for (const auto& device : world.at("physicalDevices"))
+    if (device.at("platform") == "tvOS") appleTV = device.at("identifier").get<std::string>();
+  ASSERT_EQ(appleTV.size(), 40u);
+  const auto devices = fake.run("xcrun", {"xctrace", "list", "devices"}).output;
+  const auto line = devices.find("\nAnna\u2019s Apple TV (18.2) (" + appleTV + ")\n");
+  EXPECT_NE(line, std::string::npos) << devices;
+  EXPECT_LT(line, devices.find("== Devices Offline =="));
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "build", "-workspace", workspace, "-scheme", "App", "-destination", "id=" + appleTV})
+                .exitStatus,
+            70);
 }
 
 TEST(FakeXcodeTests, BuildReplaysTheScenarioLogAndWritesTheProductItsSettingsName) {

@@ -27,6 +27,13 @@ constexpr int kXcodebuildUsage = 64;
 constexpr int kXcodebuildFailed = 65;
 constexpr int kXcodebuildNoInput = 66;
 constexpr int kXcodebuildDestination = 70;
+constexpr const char* kObjcWarnings =
+    "objc[82434]: Class AMSupportURLConnectionDelegate is implemented in both /usr/lib/libauthinstall.dylib "
+    "(0x212da2b90) and /Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/MobileDevice "
+    "(0x1046dc2c8). One of the two will be used. Which one is undefined.\n"
+    "objc[82434]: Class AMSupportURLSession is implemented in both /usr/lib/libauthinstall.dylib (0x212da2be0) and "
+    "/Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/MobileDevice (0x1046dc318). One "
+    "of the two will be used. Which one is undefined.\n";
 constexpr const char* kMacIdentifier = "00006000-0010000000000001";
 
 // "2026-05-30 21:20:47.937", the stamp xcodebuild's own log lines start with.
@@ -189,7 +196,7 @@ std::vector<std::string> availableDestinations(const BuildPlan& plan, const Worl
   std::vector<std::string> lines;
   if (plan.scenario.supportsMac) lines.push_back("{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }");
   for (const auto& device : world.physicalDevices) {
-    if (device.connected) lines.push_back("{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }");
+    if (device.connected && device.platform == "iOS") lines.push_back("{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }");
   }
   lines.push_back("{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }");
   lines.push_back("{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:placeholder, "
@@ -215,7 +222,8 @@ bool destinationExists(const BuildPlan& plan, const World& world, const std::str
     if (key != "id") continue;
     if (value == kMacIdentifier) return plan.scenario.supportsMac;
     bool found = false;
-    for (const auto& device : world.physicalDevices) found = found || (device.identifier == value && device.connected);
+    for (const auto& device : world.physicalDevices)
+      found = found || (device.identifier == value && device.connected && device.platform == "iOS");
     if (const Device* simulator = world.device(value)) {
       const Runtime* runtime = world.runtime(simulator->runtime);
       found = simulator->isAvailable && runtime && runtime->isAvailable && runtime->platform == "iOS";
@@ -258,12 +266,16 @@ void checkScheme(const BuildPlan& plan, bool needed) {
     }
     return;
   }
-  for (const auto& scheme : plan.scenario.schemes) {
-    if (scheme == plan.scheme) return;
-  }
+  if (plan.scenario.scheme(plan.scheme)) return;
   xcodebuildError(std::string("The ") + kind + " named \"" + plan.container.name + "\" does not contain a scheme named \"" +
                       plan.scheme + "\". The \"-list\" option can be used to find the names of the schemes in the " + kind + ".",
                   kXcodebuildFailed);
+}
+
+std::vector<std::string> schemeNames(const Scenario& scenario) {
+  std::vector<std::string> names;
+  for (const auto& scheme : scenario.schemes) names.push_back(scheme.name);
+  return names;
 }
 
 int listing(const BuildPlan& plan) {
@@ -272,14 +284,14 @@ int listing(const BuildPlan& plan) {
   nlohmann::ordered_json object;
   if (plan.container.workspace) {
     object["name"] = plan.container.name;
-    object["schemes"] = plan.scenario.schemes;
+    object["schemes"] = schemeNames(plan.scenario);
     writeOut(appleJson({{"workspace", object}}));
   } else {
     std::vector<std::string> targets;
     for (const auto& target : plan.scenario.targets) targets.push_back(target.name);
     object["configurations"] = plan.scenario.configurations;
     object["name"] = plan.container.name;
-    object["schemes"] = plan.scenario.schemes;
+    object["schemes"] = schemeNames(plan.scenario);
     object["targets"] = targets;
     writeOut(appleJson({{"project", object}}));
   }
@@ -293,7 +305,9 @@ int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
   if (!replay(plan.scenario.showBuildSettings)) return 0;
   if (plan.scenario.showBuildSettings.exitStatus != 0) return plan.scenario.showBuildSettings.exitStatus;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const auto& target : plan.scenario.targets) {
+  // A workspace scheme lists its targets in build order, a library before the app that links it, as in
+  // tests/fixtures/show-build-settings/sweetpad.tuist-static-libraries.6-targets.Debug.iOS-Simulator.json.
+  for (const auto& target : plan.scenario.targetsOf(plan.scheme)) {
     nlohmann::ordered_json entry;
     entry["action"] = plan.action;
     entry["buildSettings"] = buildSettings(plan, target);
@@ -339,6 +353,9 @@ int perform(const Context& context, const Arguments& args, const std::string& ac
 int runXcodebuild(const Context& context, const std::vector<std::string>& rawArgs) {
   const Arguments args = parse(rawArgs);
   if (args.version) {
+    // Some installations print framework warnings first: the "noisy" scenario imitates
+    // tests/fixtures/version-output/go-xcode.xcodebuild-version.xcode13.2.1-objc-warnings-first.txt.
+    if (context.config.scenario == "noisy") writeOut(kObjcWarnings);
     writeOut("Xcode " + context.config.xcodeVersion + "\nBuild version " + context.config.xcodeBuild + "\n");
     return 0;
   }
