@@ -54,7 +54,13 @@ class DeviceClientTest : public ::testing::Test {
 TEST_F(DeviceClientTest, ListsTheConnectedDevicesOnly) {
   auto devices = client.list({});
   ASSERT_TRUE(devices) << devices.error().description();
-  EXPECT_EQ(*devices, (std::vector<Device>{{iPhone(), "Anna\u2019s iPhone", "iOS 18.2"}}));
+  // Every device line counts, the Apple TV's too, and every version reads as iOS.
+  std::string appleTV;
+  const nlohmann::json world = fake.world();
+  for (const auto& device : world.at("physicalDevices"))
+    if (device.at("platform") == "tvOS") appleTV = device.at("identifier").get<std::string>();
+  EXPECT_EQ(*devices, (std::vector<Device>{{iPhone(), "Anna\u2019s iPhone", "iOS 18.2"},
+                                           {appleTV, "Anna\u2019s Apple TV", "iOS 18.2"}}));
   EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"xctrace", "list", "devices"}, ""}));
 }
 
