@@ -2,6 +2,7 @@
 
 #include "runtime/MainQueue.h"
 #include "runtime/Store.h"
+#include "support/Eventually.h"
 #include "support/Parking.h"
 #include "support/TestClock.h"
 
@@ -67,7 +68,7 @@ class TestStore {
   using State = typename F::State;
   using Action = typename F::Action;
   using Update = std::function<void(State&)>;
-  static constexpr auto defaultTimeout = std::chrono::seconds(5);
+  static constexpr auto defaultTimeout = testing::patience;
 
   TestStore(State initial, F feature, std::shared_ptr<TestClock> clock = nullptr)
       : m_expected(initial), m_parking(clock ? clock->parking() : std::make_shared<Parking>()),
