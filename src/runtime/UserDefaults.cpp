@@ -32,8 +32,12 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
   if (value.is_number()) return DefaultsValue(value.get<double>());
   if (value.is_string()) return DefaultsValue(value.get<std::string>());
   if (value.is_object() && value.contains("date") && value["date"].is_number()) {
-    auto seconds = std::chrono::duration<double>(value["date"].get<double>());
-    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(seconds)));
+    // A date the clock can't hold is undecodable like any other bad value (converting it would be undefined).
+    const double seconds = value["date"].get<double>();
+    // Date counts nanoseconds in 64 bits, about 292 years either side of 1970; this stays safely inside.
+    constexpr double limit = 9.2e9;
+    if (!(seconds > -limit && seconds < limit)) return std::nullopt;
+    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds))));
   }
   return std::nullopt;
 }
@@ -88,9 +92,7 @@ void JsonFileUserDefaults::save() {
   }
   json document = json::object();
   for (const auto& [key, value] : m_values) document[key] = encodeValue(value);
-  std::error_code error;
-  std::filesystem::create_directories(m_path.parent_path(), error);
-  writeFileAtomically(m_path, document.dump(2) + "\n");
+  writeSettingsFile(m_path, document.dump(2) + "\n");
 }
 
 }  // namespace corvale
