@@ -194,7 +194,7 @@ class BinaryCheck {
     if (!counted) return std::nullopt;
     const auto [count, content] = *counted;
     const std::uint64_t refs = type == 0xD ? count * 2 : count;
-    if (content > m_table || count > m_objects * 2 || refs > (m_table - content) / m_refSize) return std::nullopt;
+    if (content > m_table || refs > (m_table - content) / m_refSize) return std::nullopt;
     for (std::uint64_t i = 0; i < refs; ++i) {
       auto child = unsignedAt(content + static_cast<std::size_t>(i) * m_refSize, m_refSize);
       if (!child || *child >= m_objects) return std::nullopt;

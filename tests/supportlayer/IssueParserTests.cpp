@@ -88,7 +88,8 @@ TEST(IssueParser, HugeLines) {
   };
   const std::vector<Case> cases = {
       {"a megabyte of prefixes before a carriage return", prefixes + "\r" + prefixes, std::nullopt},
-      {"a megabyte of prefixes before a line separator", prefixes + "\u2028", std::nullopt},
+      {"a megabyte of prefixes before a final line separator", prefixes + "\u2028",
+       Expected{S::error, "/a.swift", 1, std::nullopt, prefixes.substr(19)}},
       {"a line number of 200,000 digits", "/a.swift:" + digits + ":3: error: m",
        Expected{S::error, "/a.swift", std::nullopt, 3, "m"}},
       {"200,000 leading zeros still make a number that fits", "/a.swift:" + zeros + "12: error: m",
