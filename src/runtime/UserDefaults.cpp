@@ -32,13 +32,18 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
   if (value.is_number()) return DefaultsValue(value.get<double>());
   if (value.is_string()) return DefaultsValue(value.get<std::string>());
   if (value.is_object() && value.contains("date") && value["date"].is_number()) {
+    // A date the clock can't hold is undecodable like any other bad value (converting it would be undefined).
+    // Date counts nanoseconds in 64 bits, about 292 years either side of 1970; this stays safely inside.
+    constexpr double limit = 9.2e9;
+    const double seconds = value["date"].get<double>();
+    if (!(seconds > -limit && seconds < limit)) return std::nullopt;
     if (value["date"].is_number_integer() && value.contains("nanoseconds") && value["nanoseconds"].is_number_integer()) {
-      auto since = std::chrono::seconds(value["date"].get<std::int64_t>()) +
-                   std::chrono::nanoseconds(value["nanoseconds"].get<std::int64_t>());
+      const auto nanoseconds = value["nanoseconds"].get<std::int64_t>();
+      if (nanoseconds <= -1'000'000'000 || nanoseconds >= 1'000'000'000) return std::nullopt;
+      auto since = std::chrono::seconds(value["date"].get<std::int64_t>()) + std::chrono::nanoseconds(nanoseconds);
       return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(since)));
     }
-    auto seconds = std::chrono::duration<double>(value["date"].get<double>());
-    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(seconds)));
+    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds))));
   }
   return std::nullopt;
 }
@@ -98,9 +103,7 @@ void JsonFileUserDefaults::save() {
   }
   json document = json::object();
   for (const auto& [key, value] : m_values) document[key] = encodeValue(value);
-  std::error_code error;
-  std::filesystem::create_directories(m_path.parent_path(), error);
-  writeFileAtomically(m_path, document.dump(2) + "\n");
+  writeSettingsFile(m_path, document.dump(2) + "\n");
 }
 
 }  // namespace corvale

@@ -1,4 +1,5 @@
 #include "clients/DeviceClient.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 #include "support/StreamEvents.h"
 
@@ -104,10 +105,7 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
     EXPECT_EQ(nextEvent(stream), "output(ready)");
     stream.cancel();
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fake.world().at("processes").empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(fake.world().at("processes").empty()) << "devicectl is still running";
+  EXPECT_TRUE(testing::eventually([&] { return fake.world().at("processes").empty(); })) << "devicectl is still running";
   EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle}, ""}));
 
   writeApp(fake.home(), {{"lines", {"one", "two"}}, {"exitStatus", 0}});

@@ -5,6 +5,7 @@
 
 #include "features/ProjectFeature.h"
 #include "runtime/MainQueue.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 
 #include <chrono>
@@ -31,7 +32,7 @@ struct StandInHarness {
 
   // Runs main-queue jobs until `done` holds; false when `timeout` passed first.
   template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+  bool pumpUntil(Predicate done, std::chrono::seconds timeout = patience) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;

@@ -1,6 +1,7 @@
 // Tests of the stand-in toolchain itself: that it answers in the shapes the clients read, records every call,
 // keeps each tool root to itself and dies when told to.
 #include "runtime/UUID.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 #include "support/FixtureFile.h"
 
@@ -73,14 +74,14 @@ class Started {
   bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
   pid_t pid() const { return m_pid; }
 
-  // Waits for the end; a tool still running after 10 s is killed, so a stuck tool fails instead of hanging.
+  // Waits for the end; a tool that never ends is killed, so a stuck tool fails instead of hanging.
   int wait() {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::jthread watchdog([&] {
       std::unique_lock lock(mutex);
-      if (!ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) ::kill(m_pid, SIGKILL);
+      if (!ended.wait_for(lock, testing::patience, [&] { return done; })) ::kill(m_pid, SIGKILL);
     });
     int status = 0;
     ::waitpid(m_pid, &status, 0);
