@@ -6,8 +6,8 @@ namespace corvale {
 
 namespace {
 
-const Mark macMark{"macbook", "purple"};
-const Mark deviceMark{"iphone", "blue"};
+const SymbolMark macMark{"macbook", "purple"};
+const SymbolMark deviceMark{"iphone", "blue"};
 
 DestinationPickerPresenter::Row section(std::string title) {
   DestinationPickerPresenter::Row row;

@@ -14,7 +14,7 @@ namespace corvale {
 // The destination button's label and the rows of its popover.
 struct DestinationPickerPresenter {
   struct Label {
-    std::optional<Mark> mark;  // none for "Choose Destination"
+    std::optional<SymbolMark> mark;  // none for "Choose Destination"
     std::string text;
     bool secondary = false;
     bool operator==(const Label&) const = default;
@@ -23,7 +23,7 @@ struct DestinationPickerPresenter {
     enum class Kind { destination, sectionHeader, message };
     Kind kind = Kind::destination;
     std::optional<std::string> destination;  // what choosing the row sends; none for the "None" row
-    Mark mark;
+    SymbolMark mark;
     std::string title;
     bool selected = false;
     bool reducedMemory = false;           // the "reduced memory" capsule

@@ -10,7 +10,7 @@ std::optional<IssuesListPresenter::Placeholder> IssuesListPresenter::placeholder
 }
 
 IssuesListPresenter::Row IssuesListPresenter::row(const BuildIssue& issue) {
-  return {issue.id, severityMark(issue.severity), issue.message, issue.location(),
+  return {issue.id, Palette::severityMark(issue.severity), issue.message, issue.location(),
           issue.filePath ? "Open in Xcode" : ""};
 }
 

@@ -19,7 +19,7 @@ struct IssuesListPresenter {
   };
   struct Row {
     UUID id;
-    Mark mark;
+    SymbolMark mark;
     std::string message;
     std::optional<std::string> location;
     std::string tooltip;  // empty: none

@@ -2,40 +2,40 @@
 
 namespace corvale {
 
-Mark phaseMark(BuildPhase phase) {
+namespace {
+
+std::string_view phaseSymbol(BuildPhase phase) {
   switch (phase) {
-    case BuildPhase::idle: return {"circle", "gray"};
+    case BuildPhase::idle: return "circle";
     case BuildPhase::resolvingPackages:
     case BuildPhase::building:
     case BuildPhase::installing:
-    case BuildPhase::launching: return {"circle.dotted", "blue"};
-    case BuildPhase::running: return {"play.circle.fill", "green"};
-    case BuildPhase::archiving: return {"shippingbox.fill", "purple"};
-    case BuildPhase::succeeded: return {"checkmark.circle.fill", "green"};
-    case BuildPhase::failed: return {"xmark.circle.fill", "red"};
-    case BuildPhase::cancelled: return {"stop.circle.fill", "orange"};
+    case BuildPhase::launching: return "circle.dotted";
+    case BuildPhase::running: return "play.circle.fill";
+    case BuildPhase::archiving: return "shippingbox.fill";
+    case BuildPhase::succeeded: return "checkmark.circle.fill";
+    case BuildPhase::failed: return "xmark.circle.fill";
+    case BuildPhase::cancelled: return "stop.circle.fill";
   }
-  return {"circle", "gray"};
+  return "circle";
 }
 
-Mark severityMark(IssueSeverity severity) {
-  switch (severity) {
-    case IssueSeverity::error: return {"xmark.octagon.fill", "red"};
-    case IssueSeverity::warning: return {"exclamationmark.triangle.fill", "yellow"};
-    case IssueSeverity::note: return {"info.circle", "gray"};
-  }
-  return {"info.circle", "gray"};
+}  // namespace
+
+SymbolMark phaseMark(BuildPhase phase) {
+  return {std::string(phaseSymbol(phase)), std::string(Palette::phaseColour(phase))};
 }
 
-Mark simulatorStateMark(Simulator::State state) {
+SymbolMark simulatorStateMark(Simulator::State state) {
+  std::string secondary(ColourName::secondary);
   switch (state) {
-    case Simulator::State::booted: return {"play.circle.fill", "green"};
-    case Simulator::State::booting: return {"circle.dotted", "secondary"};
-    case Simulator::State::shuttingDown: return {"stop.circle", "secondary"};
+    case Simulator::State::booted: return {"play.circle.fill", std::string(ColourName::green)};
+    case Simulator::State::booting: return {"circle.dotted", secondary};
+    case Simulator::State::shuttingDown: return {"stop.circle", secondary};
     case Simulator::State::shutdown:
-    case Simulator::State::unknown: return {"circle", "secondary"};
+    case Simulator::State::unknown: return {"circle", secondary};
   }
-  return {"circle", "secondary"};
+  return {"circle", secondary};
 }
 
 }  // namespace corvale

@@ -12,7 +12,7 @@ namespace corvale {
 // The status row under the header and the simulator controls beside the destination button.
 struct StatusRowPresenter {
   struct Row {
-    Mark mark;
+    SymbolMark mark;
     bool pulsing = false;
     std::string title;
     std::optional<std::string> elapsed;

@@ -24,7 +24,7 @@ namespace {
 constexpr int iconSize = 18;
 constexpr int iconOverlap = 6;
 
-void setText(QLabel* label, const QString& text) {
+void setLabelText(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
 }
 
@@ -106,7 +106,7 @@ class DestinationRow : public QFrame {
       m_memory->hide();
       m_icons->hide();
       m_check->hide();
-      setText(m_title, qtext(row.title));
+      setLabelText(m_title, qtext(row.title));
       QFont font = m_title->font();
       bool header = row.kind == Presenter::Row::Kind::sectionHeader;
       font.setBold(header);
@@ -130,10 +130,10 @@ class DestinationRow : public QFrame {
     Colours::tag(m_title, "");
     m_symbol->show();
     Symbols::set(m_symbol, row.mark.symbol, row.mark.colour, 16);
-    setText(m_title, qtext(row.title));
+    setLabelText(m_title, qtext(row.title));
     m_badge->setVisible(row.reducedMemory);
     m_memory->setVisible(row.memory.has_value());
-    setText(m_memory, row.memory ? qtext(*row.memory) : QString());
+    setLabelText(m_memory, row.memory ? qtext(*row.memory) : QString());
     renderIcons(row.conflicts);
     m_check->setVisible(row.selected);
     setSelected(row.selected);
@@ -237,7 +237,7 @@ DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent
 void DestinationPickerView::renderLabel(const Presenter::Label& label) {
   m_symbol->setVisible(label.mark.has_value());
   if (label.mark) Symbols::set(m_symbol, label.mark->symbol, label.mark->colour, 16);
-  setText(m_text, qtext(label.text));
+  setLabelText(m_text, qtext(label.text));
   Colours::tag(m_text, label.secondary ? "secondary" : "");
 }
 

@@ -31,11 +31,11 @@ QAction* menuButton(QToolBar* bar, QMenu* menu, const char* name, std::string_vi
   return bar->addWidget(button);
 }
 
-void setEnabled(QAction* action, bool enabled) {
+void enableAction(QAction* action, bool enabled) {
   if (action->isEnabled() != enabled) action->setEnabled(enabled);
 }
 
-void setVisible(QAction* action, bool visible) {
+void showAction(QAction* action, bool visible) {
   if (action->isVisible() != visible) action->setVisible(visible);
 }
 
@@ -104,19 +104,19 @@ void ProjectToolbar::send(const ProjectFeature::Action& action) {
 
 void ProjectToolbar::render() {
   const ProjectFeature::State* state = m_store ? m_store->find() : nullptr;
-  for (QAction* action : {m_openInXcode, m_distribute, m_reset}) setVisible(action, state != nullptr);
+  for (QAction* action : {m_openInXcode, m_distribute, m_reset}) showAction(action, state != nullptr);
   if (!state) {
-    for (QAction* action : {m_build, m_buildAndRun, m_stop}) setVisible(action, false);
+    for (QAction* action : {m_build, m_buildAndRun, m_stop}) showAction(action, false);
     return;
   }
   auto toolbar = Presenter::toolbar(*state, m_paused);
-  setVisible(m_stop, toolbar.showsStop);
-  setVisible(m_build, !toolbar.showsStop);
-  setVisible(m_buildAndRun, !toolbar.showsStop);
-  setEnabled(m_build, toolbar.buildEnabled);
-  setEnabled(m_buildAndRun, toolbar.buildAndRunEnabled);
-  setEnabled(m_archive, toolbar.archiveEnabled);
-  for (std::size_t i = 0; i < m_resetItems.size(); ++i) setEnabled(m_resetItems[i], toolbar.resetItems[i].enabled);
+  showAction(m_stop, toolbar.showsStop);
+  showAction(m_build, !toolbar.showsStop);
+  showAction(m_buildAndRun, !toolbar.showsStop);
+  enableAction(m_build, toolbar.buildEnabled);
+  enableAction(m_buildAndRun, toolbar.buildAndRunEnabled);
+  enableAction(m_archive, toolbar.archiveEnabled);
+  for (std::size_t i = 0; i < m_resetItems.size(); ++i) enableAction(m_resetItems[i], toolbar.resetItems[i].enabled);
 }
 
 }  // namespace corvale

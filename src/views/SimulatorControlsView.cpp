@@ -25,11 +25,11 @@ QToolButton* iconButton(const char* name, std::string_view symbol, std::string_v
   return button;
 }
 
-void setEnabled(QWidget* widget, bool enabled) {
+void enableWidget(QWidget* widget, bool enabled) {
   if (widget->isEnabled() != enabled) widget->setEnabled(enabled);
 }
 
-void setEnabled(QAction* action, bool enabled) {
+void enableAction(QAction* action, bool enabled) {
   if (action->isEnabled() != enabled) action->setEnabled(enabled);
 }
 
@@ -76,14 +76,14 @@ SimulatorControlsView::SimulatorControlsView(ProjectStore store, QWidget* parent
   connect(m_erase, &QAction::triggered, this, [this] { m_store.send(ProjectFeature::EraseSimulatorTapped{}); });
 
   bindSlice(this, m_store, &Presenter::simulatorControls, [this](const Presenter::SimulatorControls& controls) {
-    setEnabled(m_boot, controls.bootEnabled);
-    setEnabled(m_maintenance, controls.maintenanceEnabled);
+    enableWidget(m_boot, controls.bootEnabled);
+    enableWidget(m_maintenance, controls.maintenanceEnabled);
     m_summary->setVisible(controls.summary.has_value());
     m_summaryDivider->setVisible(controls.summary.has_value());
     if (controls.summary && m_summary->text() != actionText(*controls.summary))
       m_summary->setText(actionText(*controls.summary));
-    setEnabled(m_reduce, controls.reduceEnabled);
-    setEnabled(m_restore, controls.restoreEnabled);
+    enableAction(m_reduce, controls.reduceEnabled);
+    enableAction(m_restore, controls.restoreEnabled);
   });
 }
 

@@ -26,10 +26,10 @@ TEST(DestinationPickerPresenter, LabelNamesTheChosenDestination) {
   };
   std::vector<Case> cases = {
       {std::nullopt, {std::nullopt, "Choose Destination", true}},
-      {Project::macDestinationID, {Mark{"macbook", "purple"}, "My Mac", false}},
-      {"DEV-1", {Mark{"iphone", "blue"}, "Ann's iPhone \u00b7 iOS 18.1", false}},
-      {"SIM-B", {Mark{"play.circle.fill", "green"}, "iPhone 16 \u00b7 iOS 18.2", false}},
-      {"SIM-S", {Mark{"circle", "secondary"}, "iPad Air \u00b7 iOS 17.5", false}},
+      {Project::macDestinationID, {SymbolMark{"macbook", "purple"}, "My Mac", false}},
+      {"DEV-1", {SymbolMark{"iphone", "blue"}, "Ann's iPhone \u00b7 iOS 18.1", false}},
+      {"SIM-B", {SymbolMark{"play.circle.fill", "green"}, "iPhone 16 \u00b7 iOS 18.2", false}},
+      {"SIM-S", {SymbolMark{"circle", "secondary"}, "iPad Air \u00b7 iOS 17.5", false}},
       {"GONE", {std::nullopt, "Choose Destination", true}},
   };
   for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST(DestinationPickerPresenter, RowsListNoneMacDevicesAndSimulatorsWithOneSelec
                        {Kind::destination, "SIM-B", "iPhone 16 \u00b7 iOS 18.2", false},
                        {Kind::destination, "SIM-S", "iPad Air \u00b7 iOS 17.5", true},
                    }));
-  EXPECT_EQ(rows[0].mark, (Mark{"xmark.circle", "secondary"}));
+  EXPECT_EQ(rows[0].mark, (SymbolMark{"xmark.circle", "secondary"}));
 
   state.project.destinationUDID.reset();
   EXPECT_TRUE(Picker::rows(state)[0].selected);

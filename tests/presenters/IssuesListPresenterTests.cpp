@@ -29,7 +29,7 @@ TEST(IssuesListPresenter, RowMarksLocationAndTooltip) {
     IssueSeverity severity;
     std::optional<std::string> path;
     std::optional<std::int64_t> line, column;
-    Mark mark;
+    SymbolMark mark;
     std::optional<std::string> location;
     std::string tooltip;
   };

@@ -13,7 +13,7 @@ TEST(StatusRowPresenter, PhaseMarkTitlePulseAndElapsed) {
   struct Case {
     BuildPhase phase;
     double elapsed;
-    Mark mark;
+    SymbolMark mark;
     std::string title;
     bool pulsing;
     std::optional<std::string> elapsedText;

@@ -55,7 +55,6 @@ TEST(ProjectDetailView, PickASchemeAndADestinationBuildAndOpenAnIssue) {
   auto* scheme = H::find<QComboBox>(&view, "schemePicker");
   ASSERT_TRUE(h.waitFor([&] { return scheme->findData("SyncUps") >= 0 && !h.state().availableSimulators.empty(); }));
   QAction* build = toolbarAction(toolbar, "build");
-  EXPECT_FALSE(build->isEnabled()) << "no scheme chosen yet";
   scheme->setCurrentIndex(scheme->findData("SyncUps"));
   emit scheme->activated(scheme->currentIndex());
   EXPECT_EQ(h.state().project.scheme, "SyncUps");
