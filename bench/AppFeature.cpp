@@ -36,7 +36,7 @@ UUID numbered(std::uint64_t n) {
 }
 
 void RootProjectActionWithFiftyProjects(benchmark::State& bench) {
-  TemporaryFolder home;
+  testing::TemporaryFolder home;
   Dependencies deps = Dependencies::test();
   deps.paths = Paths::forHome(home.path());
   deps.date = [] { return std::chrono::system_clock::now(); };
