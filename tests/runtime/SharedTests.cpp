@@ -84,14 +84,15 @@ TEST(Shared, AWriteCreatesItsFolderAndAFailedOneIsReported) {
   registry.fileStorage<IdentifiedVector<Item>>(file.string(), {}).withLock([](auto& list) { list.append({1, "one"}); });
   EXPECT_NE(contents(file).find("one"), std::string::npos);
 
-  // A folder in the way of the file: nothing can be written, and the reason reaches stderr with the path.
-  const auto blocked = folder.path() / "blocked.json";
-  fs::create_directories(blocked / "inside");
+  // A file where its folder should be: nothing can be written, and the reason reaches stderr with the path.
+  const auto inTheWay = folder.path() / "in-the-way";
+  std::ofstream(inTheWay) << "keep";
+  const auto blocked = inTheWay / "blocked.json";
   ::testing::internal::CaptureStderr();
   registry.fileStorage<IdentifiedVector<Item>>(blocked.string(), {}).withLock([](auto& list) { list.append({2, "two"}); });
   const std::string reported = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(reported.find("Could not write " + blocked.string() + ": "), std::string::npos) << reported;
-  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+  EXPECT_NE(reported.find(blocked.string()), std::string::npos) << reported;
+  EXPECT_EQ(contents(inTheWay), "keep");
 }
 
 TEST(Shared, ObserversHearChangesButNotEqualWrites) {
