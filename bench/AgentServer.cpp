@@ -5,6 +5,7 @@
 #include "features/AppFeature.h"
 #include "runtime/Store.h"
 #include "support/FakeXcode.h"
+#include "support/StandInDependencies.h"
 #include "support/LoopbackClient.h"
 #include "support/MainThread.h"
 #include "support/TemporaryFolder.h"
@@ -39,12 +40,7 @@ void StatusUnderLoad(benchmark::State& bench) {
   FakeXcode fake;
   testing::TemporaryFolder projects;
   auto bigPath = makeStreamingProject(projects.path() / "Big");
-  Dependencies deps = Dependencies::test();
-  deps.paths = fake.paths();
-  deps.tools = fake.toolPaths();
-  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
-  deps.clock = std::make_shared<LiveClock>();
-  deps.date = [] { return std::chrono::system_clock::now(); };
+  Dependencies deps = testing::standInDependencies(fake);
 
   testing::MainThread main;
   auto state = AppFeature::State::make(*deps.shared, deps.paths);

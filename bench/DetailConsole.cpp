@@ -7,6 +7,7 @@
 #include "features/ProjectFeature.h"
 #include "runtime/Store.h"
 #include "support/FakeXcode.h"
+#include "support/StandInDependencies.h"
 #include "support/TemporaryFolder.h"
 #include "views/ProjectDetailView.h"
 #include "views/ProjectStore.h"
@@ -64,12 +65,7 @@ void DetailConsoleWhileStreaming(benchmark::State& bench) {
   FakeXcode fake;
   testing::TemporaryFolder projects;
   auto projectPath = makeProject(projects.path() / "Stream");
-  Dependencies deps = Dependencies::test();
-  deps.paths = fake.paths();
-  deps.tools = fake.toolPaths();
-  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
-  deps.clock = std::make_shared<LiveClock>();
-  deps.date = [] { return std::chrono::system_clock::now(); };
+  Dependencies deps = testing::standInDependencies(fake);
 
   double repaintsPerSecond = 0, worstStallMs = 0, linesPerSecond = 0;
   for (auto _ : bench) {
