@@ -138,6 +138,7 @@ TEST_F(AppViewTest, TheFloorCoversEverythingAndTakesEveryClick) {
   QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&view, at));
   EXPECT_TRUE(fixture.sent().empty());
 
+  QApplication::setActiveWindow(&view);  // shortcuts follow the active window
   QTest::keyClick(&view, Qt::Key_Return);
   EXPECT_EQ(opened, std::vector<std::string>{AppInfo::websiteURL()});
   child<QPushButton>(overlay, "forcedUpdateQuit")->click();
@@ -150,8 +151,9 @@ TEST_F(AppViewTest, TheFloorCoversEverythingAndTakesEveryClick) {
 }
 
 TEST_F(AppViewTest, FootprintSectionShowsBootedSimulatorsOnly) {
-  SimulatorFootprintSection section(fixture.root, [] { return 16ull << 30; });
-  section.show();
+  QWidget sidebar;
+  auto& section = *new SimulatorFootprintSection(fixture.root, [] { return 16ull << 30; }, &sidebar);
+  sidebar.show();
   EXPECT_FALSE(section.isVisible());
   fixture.store.change([](AppFeature::State& state) {
     state.simulators = {Simulator{"A", "iPhone 16", "iOS 18.2", Simulator::State::booted, true},
@@ -168,8 +170,8 @@ TEST_F(AppViewTest, FootprintSectionShowsBootedSimulatorsOnly) {
   fixture.store.change([](AppFeature::State& state) {
     state.slimStatus.set({{"A", SimulatorSlimStatus{35, SimulatorFootprint{140, 1ll << 30}}}});
   });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the replaced rows
   rows = section.findChildren<QWidget*>("footprintRow");
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](QWidget* row) { return row->isHidden(); }), rows.end());
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0]->toolTip(), "iPhone 16 · iOS 18.2 · 140 processes · reduced memory, 35 background services off");
   auto* mark = rows[0]->findChild<QLabel*>("footprintReducedMark");
