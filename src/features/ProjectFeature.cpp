@@ -71,16 +71,21 @@ Effect<ProjectFeature::Action> ProjectFeature::on(State&, const DelegateAction&)
 
 void ProjectFeature::appendLog(State& state, const std::string& line) {
   static constexpr int32_t cap = 120000;
-  state.logTail += line;
-  state.logTail += '\n';
+  std::string tail = state.logTail;
+  tail += line;
+  tail += '\n';
   // Cheap bound first: fewer bytes than the cap means fewer characters too.
-  if (state.logTail.size() <= static_cast<std::size_t>(cap)) return;
+  if (tail.size() <= static_cast<std::size_t>(cap)) {
+    state.logTail = std::move(tail);
+    return;
+  }
 
   UErrorCode status = U_ZERO_ERROR;
-  UText* text = utext_openUTF8(nullptr, state.logTail.data(), static_cast<int64_t>(state.logTail.size()), &status);
+  UText* text = utext_openUTF8(nullptr, tail.data(), static_cast<int64_t>(tail.size()), &status);
   std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !characters) {
     utext_close(text);
+    state.logTail = std::move(tail);
     return;
   }
   characters->setText(text, status);
@@ -88,9 +93,8 @@ void ProjectFeature::appendLog(State& state, const std::string& line) {
   for (int32_t at = characters->first(); at != icu::BreakIterator::DONE; at = characters->next()) boundaries.push_back(at);
   utext_close(text);
   int64_t count = static_cast<int64_t>(boundaries.size()) - 1;
-  if (count <= cap) return;
-  std::size_t cut = static_cast<std::size_t>(boundaries[static_cast<std::size_t>(count - cap)]);
-  state.logTail.erase(0, cut);
+  if (count > cap) tail.erase(0, static_cast<std::size_t>(boundaries[static_cast<std::size_t>(count - cap)]));
+  state.logTail = std::move(tail);
 }
 
 void to_json(nlohmann::json& json, const ProjectFeature::State& state) {

@@ -19,6 +19,7 @@
 #include "features/Dependencies.h"
 #include "runtime/Effect.h"
 #include "runtime/IdentifiedVector.h"
+#include "runtime/ImmutableString.h"
 #include "runtime/Shared.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ class ProjectFeature {
   struct State {
     Project project;
     BuildPhase phase = BuildPhase::idle;
-    std::string logTail;
+    ImmutableString logTail;
     bool isLogExpanded = false;
     IssueList issues;
     std::vector<std::string> availableSchemes;

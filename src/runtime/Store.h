@@ -56,9 +56,10 @@ class Store {
     using Slice = std::decay_t<decltype(select(std::declval<const State&>()))>;
     auto last = std::make_shared<Slice>(select(m_core->state));
     return observeActions([select, onChange, last](const State& state) {
-      Slice slice = select(state);
+      // A slice selected by reference is compared where it is and copied only when it changed.
+      decltype(auto) slice = select(state);
       if (slice == *last) return;
-      *last = slice;
+      *last = std::forward<decltype(slice)>(slice);
       onChange(*last);
     });
   }
