@@ -55,13 +55,18 @@ class Store {
   Connection observe(Select select, OnChange onChange) {
     using Slice = std::decay_t<decltype(select(std::declval<const State&>()))>;
     auto last = std::make_shared<Slice>(select(m_core->state));
+    return observeActions([select, onChange, last](const State& state) {
+      Slice slice = select(state);
+      if (slice == *last) return;
+      *last = slice;
+      onChange(*last);
+    });
+  }
+
+  // Calls onAction with the state after every reduced action, changed or not; views compare their own slices.
+  Connection observeActions(std::function<void(const State&)> onAction) {
     std::uint64_t id = ++m_core->observerSerial;
-    m_core->observers.push_back({id, [select, onChange, last](const State& state) {
-                                   Slice slice = select(state);
-                                   if (slice == *last) return;
-                                   *last = slice;
-                                   onChange(*last);
-                                 }});
+    m_core->observers.push_back({id, std::move(onAction)});
     std::weak_ptr<Core> weak = m_core;
     return Connection([weak, id] {
       if (auto core = weak.lock())
