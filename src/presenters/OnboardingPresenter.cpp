@@ -1,5 +1,7 @@
 #include "presenters/OnboardingPresenter.h"
 
+#include "presenters/Palette.h"
+
 namespace corvale {
 
 namespace {
@@ -11,14 +13,14 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 }
 
 ToolchainCheckRow checkRow(std::string id, std::string title, bool passed, std::string detail,
-                           const char* failedSymbol, const char* failedColour) {
+                           const char* failedSymbol, std::string_view failedColour) {
   std::string label = title + ": " + (passed ? "passed" : "failed") + ". " + detail;
   return {std::move(id),
           std::move(title),
           passed,
           std::move(detail),
           passed ? "checkmark.circle.fill" : failedSymbol,
-          passed ? "green" : failedColour,
+          std::string(passed ? ColourName::green : failedColour),
           std::move(label)};
 }
 
@@ -43,13 +45,13 @@ std::vector<ToolchainCheckRow> OnboardingPresenter::checkRows(const Toolchain& t
   return {
       checkRow("xcode", "Xcode selected", selected,
                directory ? *directory : "xcode-select could not find a developer directory.", "xmark.circle.fill",
-               "red"),
+               ColourName::red),
       checkRow("xcodebuild", "xcodebuild works", toolchain.xcodeVersion.has_value(), xcodebuildDetail,
-               "xmark.circle.fill", "red"),
+               "xmark.circle.fill", ColourName::red),
       checkRow("runtimes", "iOS simulator runtimes", hasRuntime,
                hasRuntime ? std::to_string(*runtimes) + " runtime(s) installed"
                           : "None found. Install one in Xcode ▸ Settings ▸ Components to run on a simulator.",
-               "exclamationmark.triangle.fill", "orange"),
+               "exclamationmark.triangle.fill", ColourName::orange),
   };
 }
 
