@@ -4,6 +4,7 @@
 #include "features/ProjectFeature.h"
 #include "runtime/Store.h"
 #include "support/FakeXcode.h"
+#include "support/StandInDependencies.h"
 #include "support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -49,12 +50,7 @@ void BuildPipelineEndToEnd(benchmark::State& bench) {
   FakeXcode fake;
   testing::TemporaryFolder projects;
   auto projectPath = makeProject(projects.path() / "Big");
-  Dependencies deps = Dependencies::test();
-  deps.paths = fake.paths();
-  deps.tools = fake.toolPaths();
-  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
-  deps.clock = std::make_shared<LiveClock>();
-  deps.date = [] { return std::chrono::system_clock::now(); };
+  Dependencies deps = testing::standInDependencies(fake);
 
   double mainBusy = 0, wall = 0;
   std::size_t issues = 0;

@@ -1,6 +1,8 @@
 #include "agent/AgentServer.h"
 
+#include "agent/AgentRouter.h"
 #include "clients/UniqueFd.h"
+#include "support/HostMemory.h"
 #include "runtime/MainQueue.h"
 
 #include <arpa/inet.h>
@@ -479,6 +481,11 @@ void AgentServer::serve(MainQueue& mainQueue, Route route) {
   std::lock_guard lock(m_core->mutex);
   m_core->mainQueue = &mainQueue;
   m_core->route = std::move(route);
+}
+
+void AgentServer::attach(Store<AppFeature>& store, MainQueue& mainQueue, const Dependencies& dependencies) {
+  auto router = std::make_shared<AgentRouter>(store, mainQueue, dependencies, hostPhysicalMemoryBytes);
+  serve(mainQueue, [router](const HTTPRequest& request, Reply reply) { router->route(request, std::move(reply)); });
 }
 
 void AgentServer::start() { m_core->start(); }

@@ -75,6 +75,11 @@ std::vector<std::string> configurations(std::string_view output) {
   return listing ? pick(listing->project, listing->workspace, &Container::configurations) : std::vector<std::string>{};
 }
 
-ProjectListing listing(std::string_view output) { return ProjectListing{schemes(output), configurations(output)}; }
+ProjectListing listing(std::string_view output) {
+  auto decoded = decode(output);  // once for both lists
+  if (!decoded) return {};
+  return ProjectListing{pick(decoded->workspace, decoded->project, &Container::schemes),
+                        pick(decoded->project, decoded->workspace, &Container::configurations)};
+}
 
 }  // namespace corvale::SchemeListParser

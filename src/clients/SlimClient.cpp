@@ -52,15 +52,16 @@ class Flow {
   Flow(ToolPaths tools, SlimLimits limits, std::shared_ptr<Clock> clock)
       : m_tools(std::move(tools)), m_limits(limits), m_clock(std::move(clock)) {}
 
-  // Races `operation` against the command limit. The loser is stopped and waited for: a command that runs out of
-  // time has been terminated when this returns. A stop from the caller ends the race with the cancellation.
+  // Races `operation` against `limit`. The loser is stopped and waited for: a command that runs out of time has
+  // been terminated when this returns. A stop from the caller ends the race with the cancellation.
   template <class T, class Operation>
-  Result<T, SlimFailure> withTimeout(const std::string& what, std::stop_token caller, Operation&& operation) const {
+  Result<T, SlimFailure> withTimeout(const std::string& what, Duration limit, std::stop_token caller,
+                                     Operation&& operation) const {
     std::stop_source inner;
     std::stop_callback forward(caller, [&inner] { inner.request_stop(); });
     std::atomic<bool> decided = false;
     std::jthread timer([&](std::stop_token timerToken) {
-      if (m_clock->sleepFor(m_limits.command, timerToken) && !decided.exchange(true)) inner.request_stop();
+      if (m_clock->sleepFor(limit, timerToken) && !decided.exchange(true)) inner.request_stop();
     });
     Result<T, SlimFailure> result = operation(inner.get_token());
     bool operationFinishedFirst = !decided.exchange(true);
@@ -73,7 +74,11 @@ class Flow {
 
   Result<Shell::CommandResult, SlimFailure> xcrun(const std::string& what, std::vector<std::string> arguments,
                                                   std::stop_token token) const {
-    return withTimeout<Shell::CommandResult>(what, token, [&](std::stop_token inner) -> Result<Shell::CommandResult, SlimFailure> {
+    return xcrun(what, m_limits.command, std::move(arguments), token);
+  }
+  Result<Shell::CommandResult, SlimFailure> xcrun(const std::string& what, Duration limit,
+                                                  std::vector<std::string> arguments, std::stop_token token) const {
+    return withTimeout<Shell::CommandResult>(what, limit, token, [&](std::stop_token inner) -> Result<Shell::CommandResult, SlimFailure> {
       auto result = Shell::capture(m_tools.xcrun(), arguments, std::nullopt, inner);
       if (!result) return Failure{SlimFailure(result.error())};
       return std::move(result).value();
@@ -92,7 +97,7 @@ class Flow {
                                         const std::vector<std::string>& labels, std::stop_token token) const {
     std::vector<std::string> arguments{"simctl", "spawn", udid, "/bin/sh", "-c", batchScript, "corvale-slim", action};
     arguments.insert(arguments.end(), labels.begin(), labels.end());
-    auto result = xcrun("A batch of service changes", std::move(arguments), token);
+    auto result = xcrun("A batch of service changes", m_limits.batch, std::move(arguments), token);
     if (!result) return {};
     return parseSucceededLabels(result->output, successPrefix);
   }
@@ -144,7 +149,7 @@ class Flow {
       if (m_clock->now() >= deadline) return Failure{SlimFailure(SlimError::shutdownTimedOut())};
       if (token.stop_requested()) return Failure{cancelled()};
       auto state = withTimeout<std::optional<Simulator::State>>(
-          "Reading the simulator's state", token, [&](std::stop_token inner) -> Result<std::optional<Simulator::State>, SlimFailure> {
+          "Reading the simulator's state", m_limits.command, token, [&](std::stop_token inner) -> Result<std::optional<Simulator::State>, SlimFailure> {
             auto state = simulatorState(m_tools, udid, inner);
             if (!state) return Failure{SlimFailure(state.error())};
             return *state;
@@ -157,14 +162,14 @@ class Flow {
 
   // Booting and shutting down are bounded like every other command, so a hung simulator cannot hold its queue.
   Done boot(const std::string& udid, std::stop_token token) const {
-    return withTimeout<std::monostate>("Booting the simulator", token, [&](std::stop_token inner) -> Done {
+    return withTimeout<std::monostate>("Booting the simulator", m_limits.command, token, [&](std::stop_token inner) -> Done {
       auto booted = bootSimulator(m_tools, udid, inner);
       if (!booted) return Failure{SlimFailure(booted.error())};
       return done;
     });
   }
   Done shutdown(const std::string& udid, std::stop_token token) const {
-    return withTimeout<std::monostate>("Shutting down the simulator", token, [&](std::stop_token inner) -> Done {
+    return withTimeout<std::monostate>("Shutting down the simulator", m_limits.command, token, [&](std::stop_token inner) -> Done {
       auto stopped = shutdownSimulator(m_tools, udid, inner);
       if (!stopped) return Failure{SlimFailure(stopped.error())};
       return done;

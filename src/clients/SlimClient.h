@@ -24,6 +24,7 @@ namespace corvale {
 // Time limits of memory reduction; injectable so tests of a hung simulator take milliseconds.
 struct SlimLimits {
   Duration command = std::chrono::seconds(120);  // every command run inside or against a simulator
+  Duration batch = command;                      // a batch of service changes; apart so a test can hang only it
   Duration shutdown = std::chrono::seconds(30);  // waiting for a simulator to reach the shut-down state
   Duration poll = std::chrono::milliseconds(500);
 };

@@ -33,6 +33,14 @@ std::string trimmedBlanks(const std::string& text) {
   return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
+// Some installations print framework warnings ("objc[...]: Class ... is implemented in both ...") before the
+// version: the line naming Xcode wins, the first line only when none does.
+const std::string& versionLine(const std::vector<std::string>& lines) {
+  for (const auto& line : lines)
+    if (trimmedBlanks(line).starts_with("Xcode ")) return line;
+  return lines.front();
+}
+
 }  // namespace
 
 Toolchain toolchainFrom(std::optional<std::string> developerDirectory,
@@ -48,7 +56,7 @@ Toolchain toolchainFrom(std::optional<std::string> developerDirectory,
     const auto lines = nonEmptyLines(output);
     if (version->exitCode == 0) {
       if (lines.empty()) toolchain.diagnostic = noXcodebuild;
-      else toolchain.xcodeVersion = trimmedBlanks(lines.front());
+      else toolchain.xcodeVersion = trimmedBlanks(versionLine(lines));
     } else if (output.empty()) {
       toolchain.diagnostic = noXcodebuild;
     } else {

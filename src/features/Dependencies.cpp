@@ -44,6 +44,7 @@ Dependencies Dependencies::live() {
   deps.deviceClient = DeviceClient::live(deps.tools);
   deps.slimClient = SlimClient::live(deps.tools, {}, deps.clock);
   deps.resetClient = ResetClient::live(deps.tools, deps.paths);
+  deps.updateClient = UpdateClient::live();
   deps.defaults = std::make_shared<JsonFileUserDefaults>(deps.paths.storageFolder() / "defaults.json");
   deps.shared = std::make_shared<SharedRegistry>(deps.defaults);
   return deps;
@@ -56,6 +57,7 @@ Dependencies Dependencies::test() {
   deps.deviceClient = DeviceClient::test();
   deps.slimClient = SlimClient::test();
   deps.resetClient = ResetClient::test();
+  deps.updateClient = UpdateClient::test();
   deps.clock = std::make_shared<UnimplementedClock>();
   deps.date = unimplemented<Date>("date");
   deps.uuid = unimplemented<UUID>("uuid");

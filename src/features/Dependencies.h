@@ -5,6 +5,7 @@
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "clients/ToolPaths.h"
+#include "clients/UpdateClient.h"
 #include "clients/XcodeClient.h"
 #include "runtime/Clock.h"
 #include "runtime/Shared.h"
@@ -24,6 +25,7 @@ struct Dependencies {
   DeviceClient deviceClient;
   SlimClient slimClient;
   ResetClient resetClient;
+  UpdateClient updateClient;
   std::shared_ptr<Clock> clock;
   DateGenerator date;
   UUIDGenerator uuid;

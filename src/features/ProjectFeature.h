@@ -261,7 +261,6 @@ class ProjectFeature {
   E loadSlimStatus(const std::vector<Simulator>& simulators) const;
   // Loaded entries replace those of the same simulator; others stay. Call under the map's lock.
   static void mergeSlimStatus(SlimStatusMap& statuses, const SlimStatusMap& loaded);
-  static std::string_view resetTitle(ResetKind kind);
   E startReset(State& state, ResetKind kind) const;
   E resetEffect(ResetKind kind, const Project& project) const;
   E loadVersionsEffect(const Project& project) const;

@@ -1,6 +1,8 @@
 // The log console, the issues list and the links into Xcode.
 #include "features/ProjectFeature.h"
 
+#include "features/AppFeature.h"
+
 #include "support/LogStore.h"
 
 namespace corvale {
@@ -42,7 +44,7 @@ Effect<Action> ProjectFeature::on(State& state, const ClearLogTapped&) const {
   state.logTail.clear();
   state.issues = {};
   state.statusMessage.reset();
-  return E::run([paths = m_paths, id = state.project.id](const Send<Action>&) { LogStore::deleteLog(paths, id); });
+  return AppFeature::deleteProjectLog<Action>(m_paths, state.project.id);
 }
 
 Effect<Action> ProjectFeature::on(State& state, const IssueTapped& tapped) const {

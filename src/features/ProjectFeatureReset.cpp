@@ -5,18 +5,6 @@ namespace corvale {
 
 using Action = ProjectFeature::Action;
 
-std::string_view ProjectFeature::resetTitle(ResetKind kind) {
-  switch (kind) {
-    case ResetKind::resolve: return "Resolve Packages";
-    case ResetKind::clean: return "Clean Build Folder";
-    case ResetKind::derivedData: return "Clear DerivedData";
-    case ResetKind::packages: return "Reset Package Caches";
-    case ResetKind::spmCache: return "Clear Global SPM Cache";
-    case ResetKind::killStuck: return "Kill Stuck Processes";
-  }
-  return "";
-}
-
 Effect<Action> ProjectFeature::on(State& state, const ResetTapped& tapped) const {
   if (needsConfirmation(tapped.kind)) {
     state.pendingReset = tapped.kind;  // the view asks; the answer comes back as confirmed or cancelled
@@ -38,7 +26,7 @@ Effect<Action> ProjectFeature::on(State& state, const ResetCancelled&) const {
 }
 
 Effect<Action> ProjectFeature::startReset(State& state, ResetKind kind) const {
-  state.statusMessage = "Running " + std::string(resetTitle(kind)) + "\u2026";
+  state.statusMessage = "Running " + std::string(title(kind)) + "\u2026";
   return resetEffect(kind, state.project);
 }
 

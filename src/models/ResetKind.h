@@ -16,5 +16,9 @@ inline constexpr std::array<ResetKind, 6> allResetKinds = {ResetKind::resolve, R
 std::string_view rawValue(ResetKind kind);
 std::optional<ResetKind> resetKindFromRaw(std::string_view text);  // exact, case-sensitive
 bool needsConfirmation(ResetKind kind);
+// What menus and the confirmation dialog show for a step.
+std::string_view title(ResetKind kind);
+std::string_view systemImage(ResetKind kind);
+std::string_view help(ResetKind kind);
 
 }  // namespace corvale

@@ -1,6 +1,7 @@
 #include "runtime/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +47,17 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
   return std::nullopt;
 }
 
+bool writeSettingsFile(const std::filesystem::path& path, std::string_view contents) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  std::optional<std::string> reason;
+  if (error) reason = error.message();
+  else reason = writeFileAtomically(path, contents);
+  if (!reason) return true;
+  std::fprintf(stderr, "Could not write %s: %s\n", path.c_str(), reason->c_str());
+  return false;
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return std::nullopt;
@@ -67,8 +79,11 @@ bool setAsideUnreadableFile(const std::filesystem::path& path) {
     aside += attempt == 1 ? ".unreadable" : ".unreadable-" + std::to_string(attempt);
     if (std::filesystem::exists(aside, error)) continue;
     std::filesystem::rename(path, aside, error);
-    return !error;
+    if (error) break;
+    return true;
   }
+  std::fprintf(stderr, "Could not move the unreadable %s aside, so it is left as it is and not written: %s\n",
+               path.c_str(), error ? error.message().c_str() : "no free name");
   return false;
 }
 

@@ -11,6 +11,11 @@ namespace corvale {
 // of one. Does not create missing folders. Returns the system's reason on failure.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// A settings file's write (projects.json, simulators.json, the defaults file): creates its folder first, since a
+// new home has none yet, and reports a failure on stderr with the path and the reason, as no caller could show it.
+// True when the file was written.
+bool writeSettingsFile(const std::filesystem::path& path, std::string_view contents);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 

@@ -16,7 +16,7 @@ IssueReporter& currentReporter() {
 }
 }  // namespace
 
-void reportIssue(std::string_view message, std::source_location location) {
+void reportIssue(std::string_view message, SourceLocation location) {
   IssueReporter reporter;
   {
     std::lock_guard lock(reporterMutex());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "runtime/SourceLocation.h"
+
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,8 @@ namespace corvale {
 
 // Reports a programming issue: an unimplemented test dependency was called, an action reached a missing element.
 // Tests install a reporter that fails the running test; the application's default writes to stderr.
-using IssueReporter = std::function<void(std::string_view message, std::source_location location)>;
-void reportIssue(std::string_view message, std::source_location location = std::source_location::current());
+using IssueReporter = std::function<void(std::string_view message, SourceLocation location)>;
+void reportIssue(std::string_view message, SourceLocation location = SourceLocation::current());
 // Installs `reporter` for this process and returns the one it replaced.
 IssueReporter setIssueReporter(IssueReporter reporter);
 

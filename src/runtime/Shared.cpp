@@ -19,7 +19,7 @@ bool SharedRegistry::writeFile(const std::string& path, const nlohmann::json& do
     if (!setAsideUnreadableFile(path)) return false;
     setAsideFirst = false;
   }
-  return !writeFileAtomically(path, document.dump(2) + "\n");
+  return writeSettingsFile(path, document.dump(2) + "\n");
 }
 
 }  // namespace corvale

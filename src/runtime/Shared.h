@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <utility>
@@ -109,7 +110,7 @@ class SharedRegistry {
   template <class T>
   Shared<T> fileStorage(const std::string& path, T fallback);
 
-  // Bound to a user-defaults key (bool, double, text or date).
+  // Bound to a user-defaults key (bool, double, text or date); an optional one is absent while the key is.
   template <class T>
   Shared<T> appStorage(const std::string& key, T fallback);
 
@@ -176,17 +177,34 @@ Shared<T> SharedRegistry::fileStorage(const std::string& path, T fallback) {
 namespace corvale {
 
 template <class T>
+struct DefaultsSlot {  // a key that always holds a value
+  using Value = T;
+  static T from(std::optional<T> stored, T fallback) { return stored ? std::move(*stored) : std::move(fallback); }
+  static void write(UserDefaults& defaults, const std::string& key, const T& value) { defaults.set(key, value); }
+};
+template <class T>
+struct DefaultsSlot<std::optional<T>> {  // absent is the key's absence
+  using Value = T;
+  static std::optional<T> from(std::optional<T> stored, std::optional<T>) { return stored; }
+  static void write(UserDefaults& defaults, const std::string& key, const std::optional<T>& value) {
+    if (value) defaults.set(key, *value);
+    else defaults.remove(key);
+  }
+};
+
+template <class T>
 Shared<T> SharedRegistry::appStorage(const std::string& key, T fallback) {
-  static_assert(std::is_constructible_v<DefaultsValue, T>, "user defaults hold bool, double, text or date");
+  using Slot = DefaultsSlot<T>;
+  static_assert(std::is_constructible_v<DefaultsValue, typename Slot::Value>, "user defaults hold bool, double, text or date");
   return box<T>("defaults:" + key, [&] {
-    T initial = fallback;
+    std::optional<typename Slot::Value> stored;
     if (m_defaults)
-      if (auto stored = m_defaults->value(key))
-        if (auto* typed = std::get_if<T>(&*stored)) initial = *typed;
-    auto box = std::make_shared<typename Shared<T>::Box>(std::move(initial));
+      if (auto value = m_defaults->value(key))
+        if (auto* typed = std::get_if<typename Slot::Value>(&*value)) stored = *typed;
+    auto box = std::make_shared<typename Shared<T>::Box>(Slot::from(std::move(stored), std::move(fallback)));
     std::weak_ptr<UserDefaults> defaults = m_defaults;
     box->persist = [defaults, key](const T& value) {
-      if (auto target = defaults.lock()) target->set(key, value);
+      if (auto target = defaults.lock()) Slot::write(*target, key, value);
     };
     return box;
   });

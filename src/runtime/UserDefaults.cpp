@@ -32,15 +32,30 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
   if (value.is_number()) return DefaultsValue(value.get<double>());
   if (value.is_string()) return DefaultsValue(value.get<std::string>());
   if (value.is_object() && value.contains("date") && value["date"].is_number()) {
-    auto seconds = std::chrono::duration<double>(value["date"].get<double>());
-    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(seconds)));
+    // A date the clock can't hold is undecodable like any other bad value (converting it would be undefined).
+    // Date counts nanoseconds in 64 bits, about 292 years either side of 1970; this stays safely inside.
+    constexpr double limit = 9.2e9;
+    const double seconds = value["date"].get<double>();
+    if (!(seconds > -limit && seconds < limit)) return std::nullopt;
+    if (value["date"].is_number_integer() && value.contains("nanoseconds") && value["nanoseconds"].is_number_integer()) {
+      const auto nanoseconds = value["nanoseconds"].get<std::int64_t>();
+      if (nanoseconds <= -1'000'000'000 || nanoseconds >= 1'000'000'000) return std::nullopt;
+      auto since = std::chrono::seconds(value["date"].get<std::int64_t>()) + std::chrono::nanoseconds(nanoseconds);
+      return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(since)));
+    }
+    return DefaultsValue(Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds))));
   }
   return std::nullopt;
 }
 
 json encodeValue(const DefaultsValue& value) {
-  if (auto* date = std::get_if<Date>(&value))
-    return json{{"date", std::chrono::duration<double>(date->time_since_epoch()).count()}};
+  // Whole seconds and the nanoseconds past them: a double of seconds would round the instant.
+  if (auto* date = std::get_if<Date>(&value)) {
+    auto since = date->time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    return json{{"date", seconds.count()},
+                {"nanoseconds", std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()}};
+  }
   return std::visit([](const auto& v) -> json {
     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Date>) return nullptr;
     else return json(v);
@@ -88,9 +103,7 @@ void JsonFileUserDefaults::save() {
   }
   json document = json::object();
   for (const auto& [key, value] : m_values) document[key] = encodeValue(value);
-  std::error_code error;
-  std::filesystem::create_directories(m_path.parent_path(), error);
-  writeFileAtomically(m_path, document.dump(2) + "\n");
+  writeSettingsFile(m_path, document.dump(2) + "\n");
 }
 
 }  // namespace corvale

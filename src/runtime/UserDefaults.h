@@ -48,7 +48,8 @@ class InMemoryUserDefaults final : public UserDefaults {
   std::map<std::string, DefaultsValue> m_values;
 };
 
-// A JSON file of typed values (dates as {"date": seconds since 1970}). A file that exists but cannot be read
+// A JSON file of typed values (dates as {"date": whole seconds since 1970, "nanoseconds": the rest}, read back
+// as the same instant; a date written as fractional seconds alone still reads). A file that exists but cannot be read
 // is never overwritten: the first change sets it aside (setAsideUnreadableFile) before writing.
 class JsonFileUserDefaults final : public UserDefaults {
  public:

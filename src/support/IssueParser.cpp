@@ -2,9 +2,12 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace corvale::IssueParser {
@@ -34,6 +37,10 @@ const std::array<icu::RegexPattern*, 3>& patterns() {
   return compiled;
 }
 
+// In the engine's steps (units of about ten thousand): far beyond any real line, so that no line can stall the
+// build's reader. Counted in steps, not time, so a busy machine changes nothing.
+constexpr int32_t matchTimeLimit = 5000;
+
 // ICU matchers are not thread-safe; each thread keeps its own, built from the shared patterns.
 struct Matchers {
   icu::UnicodeString input;
@@ -44,6 +51,7 @@ struct Matchers {
       if (!patterns()[i]) continue;
       UErrorCode status = U_ZERO_ERROR;
       matchers[i].reset(patterns()[i]->matcher(status));
+      if (U_SUCCESS(status)) matchers[i]->setTimeLimit(matchTimeLimit, status);
       if (U_FAILURE(status)) matchers[i].reset();
     }
   }
@@ -97,11 +105,61 @@ bool mayHoldDiagnostic(std::string_view line) {
   return false;
 }
 
-std::string group(icu::RegexMatcher& matcher, int index) {
+bool isLineTerminator(char16_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// "." stops at every line terminator and "$" only passes a final one (a final "\r\n" counts as one), so no
+// pattern matches a line with a terminator anywhere else. Rejecting such a line here also keeps it from the
+// engine's slow path: every "path:N: error: " prefix retried up to the terminator.
+bool hasInnerLineTerminator(const icu::UnicodeString& line) {
+  const int32_t length = line.length();
+  for (int32_t i = 0; i + 1 < length; ++i) {
+    if (!isLineTerminator(line.charAt(i))) continue;
+    if (line.charAt(i) == 0x0D && i + 2 == length && line.charAt(i + 1) == 0x0A) return false;
+    return true;
+  }
+  return false;
+}
+
+// ICU keeps a backtracking entry per digit of a number group, so a run of a hundred thousand digits overflows its
+// stack (read as no match) and is slow long before. No pattern counts digits and no group starts or ends inside a
+// run, so the engine sees every run cut to `longestRun` digits and groups are read from the line as it was.
+constexpr int32_t longestRun = 32;
+
+struct ShortenedLine {
+  icu::UnicodeString text;
+  std::vector<int32_t> origin;  // for each index of `text`, and its end, the index in the original line
+};
+
+ShortenedLine shortenDigitRuns(const icu::UnicodeString& line) {
+  ShortenedLine shortened;
+  shortened.origin.reserve(static_cast<std::size_t>(line.length()) + 1);
+  int32_t run = 0;
+  for (int32_t i = 0; i < line.length();) {
+    const UChar32 c = line.char32At(i);
+    const int32_t units = U16_LENGTH(c);
+    run = u_isdigit(c) ? run + 1 : 0;  // the decimal digits "\d" matches
+    if (run <= longestRun) {
+      shortened.text.append(c);
+      for (int32_t unit = 0; unit < units; ++unit) shortened.origin.push_back(i + unit);
+    }
+    i += units;
+  }
+  shortened.origin.push_back(line.length());
+  return shortened;
+}
+
+std::string group(icu::RegexMatcher& matcher, int index, const icu::UnicodeString& line,
+                  const std::vector<int32_t>& origin) {
   UErrorCode status = U_ZERO_ERROR;
+  const int32_t start = matcher.start(index, status);
+  const int32_t end = matcher.end(index, status);
+  if (U_FAILURE(status) || start < 0) return {};
   std::string text;
-  matcher.group(index, status).toUTF8String(text);
-  return U_SUCCESS(status) ? text : std::string();
+  line.tempSubStringBetween(origin[static_cast<std::size_t>(start)], origin[static_cast<std::size_t>(end)])
+      .toUTF8String(text);
+  return text;
 }
 
 // Decimal digits that fit a signed 64-bit integer; anything else (overflow, digits of other scripts) is absent.
@@ -130,22 +188,32 @@ std::optional<BuildIssue> parse(std::string_view line) {
   if (line.empty() || !mayHoldDiagnostic(line)) return std::nullopt;
 
   Matchers& state = threadMatchers();
-  state.input = icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
+  const icu::UnicodeString original =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
+  if (hasInnerLineTerminator(original)) return std::nullopt;
+  ShortenedLine shortened = shortenDigitRuns(original);
+  state.input = std::move(shortened.text);
   for (std::size_t i = 0; i < 3; ++i) {
     icu::RegexMatcher* matcher = state.matchers[i].get();
     if (!matcher) continue;
     UErrorCode status = U_ZERO_ERROR;
     matcher->reset(state.input);
-    if (!matcher->find(status) || U_FAILURE(status)) continue;
+    const bool found = matcher->find(status);
+    if (status == U_REGEX_TIME_OUT) {
+      std::fprintf(stderr, "IssueParser: gave up on a line of %zu bytes that took too long to match\n", line.size());
+      return std::nullopt;
+    }
+    if (!found || U_FAILURE(status)) continue;
 
     const Groups& g = groupsOf[i];
+    auto text = [&](int index) { return group(*matcher, index, original, shortened.origin); };
     BuildIssue issue;
     issue.id = UUID::random();
-    issue.severity = severity(group(*matcher, g.severity));
-    if (g.file) issue.filePath = group(*matcher, g.file);
-    if (g.line) issue.line = number(group(*matcher, g.line));
-    if (g.column) issue.column = number(group(*matcher, g.column));
-    issue.message = group(*matcher, g.message);
+    issue.severity = severity(text(g.severity));
+    if (g.file) issue.filePath = text(g.file);
+    if (g.line) issue.line = number(text(g.line));
+    if (g.column) issue.column = number(text(g.column));
+    issue.message = text(g.message);
     return issue;
   }
   return std::nullopt;

@@ -2,11 +2,12 @@
 
 #include "support/PropertyList.h"
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 namespace corvale {
 
@@ -53,24 +54,120 @@ icu::UnicodeString unicode(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The characters the file's reader takes into an unquoted word; a slash inside one starts no comment.
+bool isBareWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c == '/' || c == ':' || c == '.' || c == '-';
 }
 
-// The name as a literal inside a pattern, whatever characters it holds.
-std::string quotedPattern(std::string_view name) {
-  std::string out = "\\Q";
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name.substr(i, 2) == "\\E") {
-      out += "\\E\\\\E\\Q";
-      ++i;
-    } else {
-      out += name[i];
+// `<indent>NAME = <value>;` from the indent's end to just after the ';'.
+struct SettingLine {
+  std::size_t nameStart;
+  std::size_t end;
+};
+
+// Reads project.pbxproj as its reader does (quoted values, which may span lines, and both kinds of comments) to
+// find the setting lines of `name`: lines that begin outside any quoted value or comment, whose value ends with a
+// ';' on the same line. Quotes and comments that never close leave the rest of the file to be read line by line,
+// as the plain pattern would. One pass: every unclosed quote or comment is looked for only once.
+class SettingLineScanner {
+ public:
+  SettingLineScanner(std::string_view name, std::string_view text) : m_name(name), m_text(text) {}
+
+  std::vector<SettingLine> run() {
+    std::vector<SettingLine> found;
+    std::size_t i = 0;
+    bool atLineStart = true;
+    while (i < m_text.size()) {
+      if (atLineStart) {
+        atLineStart = false;
+        if (auto line = settingAt(i)) {
+          found.push_back(*line);
+          i = line->end;
+          continue;
+        }
+      }
+      const char c = m_text[i];
+      if (isLineEnd(c)) {
+        atLineStart = true;
+        ++i;
+      } else if (auto skipped = skipQuotedOrComment(i, /*lineComments=*/true)) {
+        i = *skipped;
+      } else {
+        ++i;
+      }
     }
+    return found;
   }
-  return out + "\\E";
+
+ private:
+  // The setting line starting at `start`, when there is one.
+  std::optional<SettingLine> settingAt(std::size_t start) {
+    std::size_t i = start;
+    while (i < m_text.size() && (m_text[i] == ' ' || m_text[i] == '\t')) ++i;
+    const std::size_t nameStart = i;
+    if (m_text.substr(i, m_name.size()) != m_name) return std::nullopt;
+    i += m_name.size();
+    if (m_text.substr(i, 3) != " = ") return std::nullopt;
+    i += 3;
+    while (i < m_text.size()) {
+      const char c = m_text[i];
+      if (c == ';') return SettingLine{nameStart, i + 1};
+      if (isLineEnd(c)) return std::nullopt;
+      // A "//" here is value text, not a comment: a value an older version wrote bare as "//1" can be written over.
+      auto skipped = skipQuotedOrComment(i, /*lineComments=*/false);
+      if (!skipped) {
+        ++i;
+        continue;
+      }
+      // A quoted part or comment that runs onto another line makes this no setting line of its own.
+      if (std::find_if(m_text.begin() + static_cast<std::ptrdiff_t>(i), m_text.begin() + static_cast<std::ptrdiff_t>(*skipped),
+                       isLineEnd) != m_text.begin() + static_cast<std::ptrdiff_t>(*skipped))
+        return std::nullopt;
+      i = *skipped;
+    }
+    return std::nullopt;
+  }
+
+  // Just past the quoted value or comment that starts at `i`; nothing when none starts there or it never closes.
+  std::optional<std::size_t> skipQuotedOrComment(std::size_t i, bool lineComments) {
+    const char c = m_text[i];
+    if (c == '"' || c == '\'') {
+      std::size_t& unclosedFrom = c == '"' ? m_unclosedDoubleFrom : m_unclosedSingleFrom;
+      if (i >= unclosedFrom) return std::nullopt;
+      for (std::size_t j = i + 1; j < m_text.size(); ++j) {
+        if (m_text[j] == '\\') ++j;
+        else if (m_text[j] == c) return j + 1;
+      }
+      unclosedFrom = i;  // a later quote lies inside this one's would-be value, escaped, so it can't close either
+      return std::nullopt;
+    }
+    if (c != '/' || i + 1 >= m_text.size() || (i > 0 && isBareWordCharacter(m_text[i - 1]))) return std::nullopt;
+    if (m_text[i + 1] == '/' && lineComments) {
+      std::size_t end = i + 2;
+      while (end < m_text.size() && !isLineEnd(m_text[end])) ++end;
+      return end;
+    }
+    if (m_text[i + 1] == '*') {
+      if (i >= m_unclosedCommentFrom) return std::nullopt;
+      const auto end = m_text.find("*/", i + 2);
+      if (end != std::string_view::npos) return end + 2;
+      m_unclosedCommentFrom = i;
+    }
+    return std::nullopt;
+  }
+
+  std::string_view m_name;
+  std::string_view m_text;
+  std::size_t m_unclosedDoubleFrom = std::string_view::npos;
+  std::size_t m_unclosedSingleFrom = std::string_view::npos;
+  std::size_t m_unclosedCommentFrom = std::string_view::npos;
+};
+
+std::vector<SettingLine> settingLines(std::string_view name, std::string_view text) {
+  return SettingLineScanner(name, text).run();
 }
 
 bool isBareLiteralCharacter(char c) {
@@ -132,35 +229,18 @@ SettingReplacement replaceSetting(std::string_view name, std::string_view value,
   SettingReplacement unchanged{std::string(text), 0};
   if (name.empty() || text.find(name) == std::string_view::npos) return unchanged;
 
-  // A value is a quoted string (which may hold ';' and escaped quotes) or bare text up to the ';'. Only a line
-  // feed ends a line, so no character inside a quoted value can start a new match.
-  const std::string pattern = "(?m)(?d)^([ \\t]*)" + quotedPattern(name) +
-                              " = (?:\"(?:[^\"\\\\\\n]|\\\\.)*\"[ \\t]*|[^;\\n\"]*);";
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), 0, status));
-  if (U_FAILURE(status) || !compiled) return unchanged;
-  const icu::UnicodeString input = unicode(text);
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
-  if (U_FAILURE(status) || !matcher) return unchanged;
-
-  // Built by hand rather than with a replacement template, so '$' and '\' in the value stay literal.
-  const icu::UnicodeString replacementTail = unicode(std::string(name) + " = " + std::string(value) + ";");
-  icu::UnicodeString output;
-  int32_t copied = 0;
-  int count = 0;
-  while (matcher->find(status) && U_SUCCESS(status)) {
-    const int32_t start = matcher->start(status);
-    const int32_t end = matcher->end(status);
-    if (U_FAILURE(status)) return unchanged;
-    output.append(input, copied, start - copied);
-    output.append(matcher->group(1, status));
-    output.append(replacementTail);
-    copied = end;
-    ++count;
+  std::vector<SettingLine> lines = settingLines(name, text);
+  if (lines.empty()) return unchanged;
+  SettingReplacement result;
+  std::size_t copied = 0;
+  for (const auto& line : lines) {
+    result.text.append(text.substr(copied, line.nameStart - copied));
+    result.text.append(name).append(" = ").append(value).append(";");
+    copied = line.end;
   }
-  if (U_FAILURE(status) || count == 0) return unchanged;
-  output.append(input, copied, input.length() - copied);
-  return {utf8(output), count};
+  result.text.append(text.substr(copied));
+  result.count = static_cast<int>(lines.size());
+  return result;
 }
 
 std::optional<std::string> projectFileLiteral(std::string_view value) {
@@ -171,6 +251,8 @@ std::optional<std::string> projectFileLiteral(std::string_view value) {
   }
   bool bare = !value.empty();
   for (char c : value) bare = bare && isBareLiteralCharacter(c);
+  // Slashes are word characters, but "//" or "/*" where a value begins reads as a comment.
+  bare = bare && value.find("//") == std::string_view::npos && value.find("/*") == std::string_view::npos;
   if (bare) return std::string(value);
   std::string quoted = "\"";
   for (char c : value) {

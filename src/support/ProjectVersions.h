@@ -30,12 +30,15 @@ struct SettingReplacement {
 };
 
 // Rewrites every line `<indent>NAME = <value>;` to carry `value`, inserted exactly as given (the caller encodes
-// it with projectFileLiteral). A quoted old value may hold ';'. The rest of each line stays.
+// it with projectFileLiteral). A quoted old value may hold ';'. The rest of each line stays. Lines are ended by
+// a line feed or a carriage return; a line inside another quoted value or a comment is none of the file's lines,
+// and an old value that runs onto the next line is not replaced.
 SettingReplacement replaceSetting(std::string_view name, std::string_view value, std::string_view text);
 
-// How a value is written into project.pbxproj so that it stays one value on one line: bare when made only of
-// letters, digits and "._-/", otherwise quoted with '"' and '\' escaped. Nothing for a value holding a line
-// break or another control character, which the file can't hold on one line.
+// How a value is written into project.pbxproj so that it stays one value on one line and reads back unchanged:
+// bare when made only of letters, digits and "._-/" without "//" or "/*", otherwise quoted with '"' and '\'
+// escaped. Nothing for a value holding a line break or another control character, which the file can't hold on
+// one line.
 std::optional<std::string> projectFileLiteral(std::string_view value);
 
 }  // namespace corvale

@@ -2,11 +2,15 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace corvale::PropertyList {
 
@@ -100,6 +104,167 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
   return std::nullopt;
 }
 
+// libplist parses by recursion, aborts on a dictionary key holding a NUL byte (an assertion, kept in release
+// builds) and expands an object once for every reference to it. So a binary list is walked here first, without
+// recursion, and anything libplist can't take safely is refused before it sees the bytes.
+class BinaryCheck {
+ public:
+  explicit BinaryCheck(std::string_view bytes) : m_bytes(bytes) {}
+
+  // Nothing when libplist may parse the bytes; otherwise why not.
+  std::optional<std::string> problem() {
+    constexpr std::size_t headerSize = 8;
+    constexpr std::size_t trailerSize = 32;
+    if (m_bytes.size() < headerSize + trailerSize) return "malformed binary property list";
+    const std::size_t trailer = m_bytes.size() - trailerSize;
+    m_offsetSize = byte(trailer + 6);
+    m_refSize = byte(trailer + 7);
+    const auto objects = unsignedAt(trailer + 8, 8);
+    const auto top = unsignedAt(trailer + 16, 8);
+    const auto table = unsignedAt(trailer + 24, 8);
+    if (!objects || !top || !table || m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 ||
+        *objects == 0 || *top >= *objects || *table < headerSize || *table > trailer ||
+        *objects > (trailer - *table) / m_offsetSize)
+      return "malformed binary property list";
+    m_objects = *objects;
+    m_table = static_cast<std::size_t>(*table);
+    m_keyChecked.assign(static_cast<std::size_t>(m_objects), KeyCheck::unknown);
+
+    struct Pending {
+      std::uint64_t object;
+      int depth;
+    };
+    std::vector<Pending> pending{{*top, 0}};
+    std::uint64_t expanded = 1;
+    while (!pending.empty()) {
+      const auto [object, depth] = pending.back();
+      pending.pop_back();
+      if (depth > maxDepth) return "property list nested too deeply";
+      auto children = containerChildren(object);
+      if (!children) return "malformed binary property list";
+      expanded += children->size();
+      if (expanded > maxExpandedObjects) return "property list too large once expanded";
+      for (const auto& [child, mustBeKey] : *children) {
+        if (mustBeKey && !isKeyWithoutNul(child)) return "binary property list with an unusable dictionary key";
+        pending.push_back({child, depth + 1});
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // Far beyond any Info.plist or entitlements file, small enough that libplist's expansion stays quick.
+  static constexpr std::uint64_t maxExpandedObjects = 1'000'000;
+
+  unsigned byte(std::size_t at) const { return static_cast<unsigned char>(m_bytes[at]); }
+
+  std::optional<std::uint64_t> unsignedAt(std::size_t at, std::size_t size) const {
+    if (at > m_bytes.size() || size > m_bytes.size() - at) return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | byte(at + i);
+    return value;
+  }
+
+  std::optional<std::size_t> offsetOf(std::uint64_t object) const {
+    if (object >= m_objects) return std::nullopt;
+    auto offset = unsignedAt(m_table + static_cast<std::size_t>(object) * m_offsetSize, m_offsetSize);
+    if (!offset || *offset < 8 || *offset >= m_table) return std::nullopt;
+    return static_cast<std::size_t>(*offset);
+  }
+
+  // The count in an object's marker (its low four bits, or the integer after it) and where its content begins.
+  std::optional<std::pair<std::uint64_t, std::size_t>> countAndContent(std::size_t offset) const {
+    const unsigned low = byte(offset) & 0x0F;
+    if (low != 0x0F) return std::pair<std::uint64_t, std::size_t>{low, offset + 1};
+    if (offset + 1 >= m_bytes.size() || (byte(offset + 1) & 0xF0) != 0x10) return std::nullopt;
+    const std::size_t size = std::size_t{1} << (byte(offset + 1) & 0x0F);
+    auto count = unsignedAt(offset + 2, size);
+    if (!count || size > 8) return std::nullopt;
+    return std::pair<std::uint64_t, std::size_t>{*count, offset + 2 + size};
+  }
+
+  // The objects a container refers to, each marked when it is a dictionary key; none for any other object.
+  std::optional<std::vector<std::pair<std::uint64_t, bool>>> containerChildren(std::uint64_t object) const {
+    auto offset = offsetOf(object);
+    if (!offset) return std::nullopt;
+    const unsigned type = byte(*offset) >> 4;
+    std::vector<std::pair<std::uint64_t, bool>> children;
+    if (type != 0xA && type != 0xC && type != 0xD) return children;
+    auto counted = countAndContent(*offset);
+    if (!counted) return std::nullopt;
+    const auto [count, content] = *counted;
+    const std::uint64_t refs = type == 0xD ? count * 2 : count;
+    if (content > m_table || refs > (m_table - content) / m_refSize) return std::nullopt;
+    for (std::uint64_t i = 0; i < refs; ++i) {
+      auto child = unsignedAt(content + static_cast<std::size_t>(i) * m_refSize, m_refSize);
+      if (!child || *child >= m_objects) return std::nullopt;
+      children.emplace_back(*child, type == 0xD && i < count);
+    }
+    return children;
+  }
+
+  // An ASCII or UTF-16 string without a NUL character. Each object is looked at once, however often it is a key.
+  bool isKeyWithoutNul(std::uint64_t object) {
+    auto& checked = m_keyChecked[static_cast<std::size_t>(object)];
+    if (checked == KeyCheck::unknown) checked = keyWithoutNul(object) ? KeyCheck::usable : KeyCheck::unusable;
+    return checked == KeyCheck::usable;
+  }
+
+  bool keyWithoutNul(std::uint64_t object) const {
+    auto offset = offsetOf(object);
+    if (!offset) return false;
+    const unsigned type = byte(*offset) >> 4;
+    if (type != 0x5 && type != 0x6) return false;
+    auto counted = countAndContent(*offset);
+    if (!counted) return false;
+    const auto [count, content] = *counted;
+    const std::size_t unit = type == 0x6 ? 2 : 1;
+    if (content > m_table || count > (m_table - content) / unit) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (type == 0x5 && byte(content + i) == 0) return false;
+      if (type == 0x6 && byte(content + 2 * i) == 0 && byte(content + 2 * i + 1) == 0) return false;
+    }
+    return true;
+  }
+
+  enum class KeyCheck : std::uint8_t { unknown, usable, unusable };
+
+  std::string_view m_bytes;
+  std::vector<KeyCheck> m_keyChecked;
+  std::size_t m_offsetSize = 0;
+  std::size_t m_refSize = 0;
+  std::uint64_t m_objects = 0;
+  std::size_t m_table = 0;
+};
+
+// libplist's XML reader recurses once per element; nesting deeper than any real file is refused before it runs.
+bool xmlNestingWithinLimit(std::string_view bytes) {
+  int depth = 0;
+  for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at)) {
+    auto skipTo = [&](std::string_view end) {
+      const auto found = bytes.find(end, at + 1);
+      at = found == std::string_view::npos ? bytes.size() : found + end.size();
+    };
+    const std::string_view rest = bytes.substr(at);
+    if (rest.starts_with("<!--")) {
+      skipTo("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skipTo("]]>");
+    } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
+      skipTo(">");
+    } else if (rest.starts_with("</")) {
+      --depth;
+      skipTo(">");
+    } else {
+      const auto close = bytes.find('>', at + 1);
+      const bool selfClosing = close != std::string_view::npos && bytes[close - 1] == '/';
+      if (!selfClosing && ++depth > maxDepth) return false;
+      at = close == std::string_view::npos ? bytes.size() : close + 1;
+    }
+  }
+  return true;
+}
+
 bool looksLikeXML(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const auto start = bytes.find_first_not_of(" \t\r\n");
@@ -118,6 +283,11 @@ Result<PlistValue, std::string> parse(std::string_view bytes) {
   const bool binary = bytes.starts_with("bplist00");
   if (!binary && !looksLikeXML(bytes)) return parseText(bytes);
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) return Failure{std::string("property list too large")};
+  if (binary) {
+    if (auto problem = BinaryCheck(bytes).problem()) return Failure{std::move(*problem)};
+  } else if (!xmlNestingWithinLimit(bytes)) {
+    return Failure{std::string("property list nested too deeply")};
+  }
   plist_t root = nullptr;
   const auto length = static_cast<uint32_t>(bytes.size());
   if (binary) plist_from_bin(bytes.data(), length, &root);

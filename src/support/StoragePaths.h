@@ -7,7 +7,7 @@
 
 namespace corvale {
 
-// Where the saved project list and the memory-reduction settings live. Creates nothing: the application
+// Where the saved project list, the memory-reduction settings and the forced-update floor live. Creates nothing: the application
 // creates the storage folder at launch.
 struct StoragePaths {
   Paths paths;
@@ -18,6 +18,7 @@ struct StoragePaths {
   std::filesystem::path file(std::string_view name) const { return folder() / name; }
   std::filesystem::path projectsFile() const { return file("projects.json"); }
   std::filesystem::path simulatorsFile() const { return file("simulators.json"); }
+  std::filesystem::path minimumVersionFile() const { return file("minimum-version.json"); }
 
   bool operator==(const StoragePaths&) const = default;
 };

@@ -1,4 +1,5 @@
 #include "clients/DeviceClient.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 #include "support/StreamEvents.h"
 
@@ -54,7 +55,13 @@ class DeviceClientTest : public ::testing::Test {
 TEST_F(DeviceClientTest, ListsTheConnectedDevicesOnly) {
   auto devices = client.list({});
   ASSERT_TRUE(devices) << devices.error().description();
-  EXPECT_EQ(*devices, (std::vector<Device>{{iPhone(), "Anna\u2019s iPhone", "iOS 18.2"}}));
+  // Every device line counts, the Apple TV's too, and every version reads as iOS.
+  std::string appleTV;
+  const nlohmann::json world = fake.world();
+  for (const auto& device : world.at("physicalDevices"))
+    if (device.at("platform") == "tvOS") appleTV = device.at("identifier").get<std::string>();
+  EXPECT_EQ(*devices, (std::vector<Device>{{iPhone(), "Anna\u2019s iPhone", "iOS 18.2"},
+                                           {appleTV, "Anna\u2019s Apple TV", "iOS 18.2"}}));
   EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"xctrace", "list", "devices"}, ""}));
 }
 
@@ -98,10 +105,7 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
     EXPECT_EQ(nextEvent(stream), "output(ready)");
     stream.cancel();
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fake.world().at("processes").empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(fake.world().at("processes").empty()) << "devicectl is still running";
+  EXPECT_TRUE(testing::eventually([&] { return fake.world().at("processes").empty(); })) << "devicectl is still running";
   EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle}, ""}));
 
   writeApp(fake.home(), {{"lines", {"one", "two"}}, {"exitStatus", 0}});

@@ -163,6 +163,12 @@ TEST(SetVersions, AnyTypedValueStaysOneValueOnItsLine) {
       {"1;\tCURRENT_PROJECT_VERSION = 99", ""},  // refused below: a tab is a control character
       {"1; CURRENT_PROJECT_VERSION = 99", "\tMARKETING_VERSION = \"1; CURRENT_PROJECT_VERSION = 99\";"},
       {"2 \"quoted\"", "\tMARKETING_VERSION = \"2 \\\"quoted\\\"\";"},
+      {"//1", "\tMARKETING_VERSION = \"//1\";"},
+      {"/*", "\tMARKETING_VERSION = \"/*\";"},
+      {"=", "\tMARKETING_VERSION = \"=\";"},
+      {";", "\tMARKETING_VERSION = \";\";"},
+      {"\\", "\tMARKETING_VERSION = \"\\\\\";"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x80\x94 2", "\tMARKETING_VERSION = \"\xC3\xA9t\xC3\xA9 \xE2\x80\x94 2\";"},
   };
   for (const auto& c : cases) {
     SampleProject sample("{ objects = { P = { targets = (T); }; T = { productType = "
@@ -201,6 +207,10 @@ TEST(SetVersions, RefusesAndLeavesTheFileAlone) {
       {"a line break", onlyBuild, "", "5\nMARKETING_VERSION = 1",
        "xcodebuild failed:\nThe build number can't contain a line break or a control character."},
       {"not UTF-8", "{ C = { buildSettings = {\n\t\tMARKETING_VERSION = \xff;\n\t}; }; }\n", "2.0", "", ""},
+      {"the only marketing line is inside another value",
+       "{ C = { buildSettings = {\n\t\tK = \"one\n\t\tMARKETING_VERSION = 1.0;\n\";\n\t\tCURRENT_PROJECT_VERSION = 4;\n"
+       "\t}; }; }\n",
+       "2.0", "5", refusal("MARKETING_VERSION")},
   };
   for (const auto& c : cases) {
     SampleProject sample(c.pbxproj);

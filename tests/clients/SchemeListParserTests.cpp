@@ -25,6 +25,13 @@ TEST(JsonPayload, FindsTheFirstBracketWhereValidJsonBegins) {
       {"no bracket at all", "xcodebuild: error: nothing", std::nullopt},
       {"empty", "", std::nullopt},
       {"unterminated", "{\"a\": [1, 2", std::nullopt},
+      {"an unclosed object before a valid array", "{\"a\": [1]", "[1]"},
+      {"closing brackets and quotes inside the payload's strings", "x [\n{\"a\": \"]}[{\\\"\", \"b\": \"\\\\\"}",
+       "{\"a\": \"]}[{\\\"\", \"b\": \"\\\\\"}"},
+      {"a stray quote before the payload", "say \"hi [1]\r\n", "[1]\r\n"},
+      {"10,000 brackets before the payload", std::string(10'000, '[') + "\n{\"a\":1}", "{\"a\":1}"},
+      {"10,000 brackets and no payload", std::string(10'000, '['), std::nullopt},
+      {"10,000 open brackets, the last one closed", std::string(10'000, '[') + "]", "[]"},
   };
   for (const auto& c : cases) {
     auto payload = jsonPayload(c.text);

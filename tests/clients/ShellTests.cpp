@@ -1,5 +1,6 @@
 #include "clients/ProcessRegistry.h"
 #include "clients/Shell.h"
+#include "support/Eventually.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 namespace corvale {
 namespace {
 
+using testing::eventually;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -32,16 +35,6 @@ std::vector<std::string> helper(std::vector<std::string> commands) {
   return commands;
 }
 
-// Polls `condition` for at most 10 s.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 // Gone and reaped: a zombie would still accept signal 0.
 bool isGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -51,14 +44,14 @@ bool hasNoChildren() {
   return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
 }
 
-// Every event until the stream ends; a stream still open after 10 s fails the test instead of hanging it.
+// Every event until the stream ends; a stream that stays open fails the test instead of hanging it.
 std::vector<BuildEvent> collect(EventStream<BuildEvent>& stream) {
   std::stop_source timeout;
   std::jthread watchdog([&timeout](std::stop_token done) {
     std::mutex mutex;
     std::condition_variable_any never;
     std::unique_lock lock(mutex);
-    never.wait_for(lock, done, 10s, [] { return false; });
+    never.wait_for(lock, done, testing::patience, [] { return false; });
     if (!done.stop_requested()) timeout.request_stop();
   });
   std::vector<BuildEvent> events;

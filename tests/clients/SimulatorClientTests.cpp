@@ -1,4 +1,5 @@
 #include "clients/SimulatorClient.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 #include "support/FixtureFile.h"
 #include "support/StreamEvents.h"
@@ -14,6 +15,8 @@
 namespace corvale {
 namespace {
 
+using testing::eventually;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -27,16 +30,6 @@ const std::string kBundle = "com.example.Demo";
 
 // A tool root where no tool exists: every operation meets the process runner's launch failure.
 ToolPaths missingTools() { return ToolPaths::withRoot("/nonexistent-corvale-tool-root"); }
-
-// Polls `condition` for at most 10 s; for states that another process reaches on its own time.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // A stand-in app bundle: an Info.plist naming `bundle` and, when given, the script of its console.
 fs::path writeApp(const fs::path& folder, const std::string& bundle, const nlohmann::json& script = nullptr) {

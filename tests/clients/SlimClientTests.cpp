@@ -3,6 +3,7 @@
 #include "clients/SimulatorClient.h"
 #include "clients/SlimClient.h"
 #include "models/SlimCategory.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 
 #include <gtest/gtest.h>
@@ -217,17 +218,20 @@ TEST_F(SlimClientTest, AFailingServiceListIsALaunchctlFailure) {
 TEST_F(SlimClientTest, ASimulatorThatLingersInShuttingDownFailsTheWait) {
   const auto id = udid();
   fake.linger("xcrun", {"simctl", "shutdown", id}, "Shutting Down", -1);
-  // Long enough for two listings even on a loaded machine or under a sanitizer.
-  auto outcome = client({.command = 30s, .shutdown = 2s, .poll = 20ms}).ensure(id, catalogueLabels(1),
-                                                                                 [](const std::string&) {}, {});
+  // Long enough for two listings even on a busy two-core machine under a sanitizer, where one can take seconds.
+  auto outcome = client({.command = 30s, .shutdown = 10s, .poll = 20ms}).ensure(id, catalogueLabels(1),
+                                                                                  [](const std::string&) {}, {});
   ASSERT_FALSE(outcome);
   ASSERT_NE(outcome.error().slimError(), nullptr) << outcome.error().description();
   EXPECT_EQ(outcome.error().description(), "The simulator did not shut down within 30 seconds.");
   EXPECT_GE(fake.calls("xcrun", {"simctl", "list", "-j", "devices", id}).size(), 2u);
 }
 
-// Each hang costs the whole limit, so the cases run as separate tests (side by side under ctest).
+// Each hang costs the whole limit, so the cases run as separate tests (side by side under ctest). Only the hung
+// step gets a short limit: the boot and service list are the first command of their runs, so the command limit is
+// theirs alone; a hung batch is followed by retries, a reboot and a check that keep the roomy limit.
 constexpr SlimLimits hurried{.command = 1s, .shutdown = 20s, .poll = 10ms};
+constexpr SlimLimits hurriedBatch{.command = 30s, .batch = 1s, .shutdown = 20s, .poll = 10ms};
 
 TEST_F(SlimClientTest, AHangingBootTimesOut) {
   const auto id = udid();
@@ -251,7 +255,7 @@ TEST_F(SlimClientTest, AHangingBatchSendsItsLabelsToTheRetries) {
   const auto id = udid();
   fake.hang("xcrun", {"simctl", "spawn", id, "/bin/sh"});
   ProgressLog progress;
-  auto outcome = client(hurried).ensure(id, catalogueLabels(3), progress.callback(), {});
+  auto outcome = client(hurriedBatch).ensure(id, catalogueLabels(3), progress.callback(), {});
   ASSERT_TRUE(outcome) << outcome.error().description();
   EXPECT_EQ(*outcome, (SlimOutcome{true, 3}));
   auto texts = progress.texts();
@@ -268,8 +272,7 @@ TEST_F(SlimClientTest, CancellingDuringABatchEndsItAndStopsBeforeTheRetries) {
   std::optional<Result<SlimOutcome, SlimFailure>> outcome;
   auto slim = client();
   std::jthread run([&] { outcome = slim.ensure(id, catalogueLabels(5), progress.callback(), stop.get_token()); });
-  for (int i = 0; i < 2000 && fake.calls("launchctl", {"disable"}).empty(); ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(fake.calls("launchctl", {"disable"}).empty());
+  ASSERT_TRUE(testing::eventually([&] { return !fake.calls("launchctl", {"disable"}).empty(); }));
   const auto stopped = std::chrono::steady_clock::now();
   stop.request_stop();
   run.join();

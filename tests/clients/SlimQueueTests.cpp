@@ -1,4 +1,5 @@
 #include "clients/SlimQueue.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace corvale {
 namespace {
+
+using testing::eventually;
 
 using namespace std::chrono_literals;
 
@@ -23,7 +26,7 @@ class Gate {
   }
   bool wait() {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, 10s, [&] { return m_open; });
+    return m_changed.wait_for(lock, testing::patience, [&] { return m_open; });
   }
 
  private:
@@ -48,16 +51,6 @@ class Journal {
   std::mutex m_mutex;
   std::vector<std::string> m_entries;
 };
-
-// Waits for another thread to reach a state the test cannot be told about directly.
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return predicate();
-}
 
 TEST(SlimQueue, RunsForOneKeyFollowEachOtherEvenWhenOneFails) {
   SlimQueue queue;

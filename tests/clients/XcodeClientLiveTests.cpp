@@ -1,5 +1,6 @@
 // The Xcode client against the stand-in toolchain: real processes, the calls they received, the files they wrote.
 #include "clients/XcodeClient.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
 #include "support/IssueParser.h"
 #include "support/LogStore.h"
@@ -135,10 +136,7 @@ TEST_F(XcodeClientLive, StoppingABuildEndsXcodebuild) {
   const pid_t pid = processes[0].at("pid").get<pid_t>();
   stream.cancel();
   // The runner reaps the terminated tool; wait for that, bounded, instead of for the whole long log.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_NE(::kill(pid, 0), 0) << "xcodebuild still runs";
+  EXPECT_TRUE(testing::eventually([&] { return ::kill(pid, 0) != 0; })) << "xcodebuild still runs";
 }
 
 TEST_F(XcodeClientLive, ResolveProductFailures) {

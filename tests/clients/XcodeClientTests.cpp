@@ -23,11 +23,10 @@ TEST(XcodeClientToolchain, VersionAndDiagnostic) {
       {"real output", ran(0, testing::fixtureFile("version-output/sweetpad.xcodebuild-version.xcode-16.4.0.txt")),
        "Xcode 16.4", std::nullopt},
       {"first line with trailing spaces", ran(0, "\n  Xcode 15.4  \t\nBuild version 15F31d\n"), "Xcode 15.4", std::nullopt},
-      {"warnings printed first are the first line",
+      {"warnings printed first are passed over",
        ran(0, testing::fixtureFile("version-output/go-xcode.xcodebuild-version.xcode13.2.1-objc-warnings-first.txt")),
-       "objc[82434]: Class AMSupportURLConnectionDelegate is implemented in both /usr/lib/libauthinstall.dylib "
-       "(0x212da2b90) and /Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/"
-       "MobileDevice (0x1046dc2c8). One of the two will be used. Which one is undefined.",
+       "Xcode 13.2.1", std::nullopt},
+      {"without a line naming Xcode the first line stands", ran(0, "objc[1]: warning\n16.4 (16F6)\n"), "objc[1]: warning",
        std::nullopt},
       {"success without output", ran(0, " \n\n"), std::nullopt, noXcodebuild},
       {"the tool can't start", notStarted(), std::nullopt, noXcodebuild},

@@ -1,6 +1,7 @@
 #include "ProjectFeatureHarness.h"
 
 #include "models/SlimCategory.h"
+#include "support/Eventually.h"
 #include "support/LogStore.h"
 
 #include <gtest/gtest.h>
@@ -301,9 +302,7 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   installed(*store);
   consoleAttached(*store);
   // The console is read off the main thread with no action per line: wait until its first line is kept.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (LogStore::tail(h.deps.paths, initial.project.id).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::eventually([&] { return !LogStore::tail(h.deps.paths, initial.project.id).empty(); }));
   store->send(PF::StopTapped{}, [](PF::State& s) {
     s.phase = BuildPhase::cancelled;
     s.lastFinishedAt = testDate();

@@ -5,7 +5,9 @@
 
 #include "features/ProjectFeature.h"
 #include "runtime/MainQueue.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
+#include "support/StandInDependencies.h"
 
 #include <chrono>
 
@@ -14,24 +16,11 @@ namespace corvale::testing {
 struct StandInHarness {
   FakeXcode fake;
   ManualMainQueue queue;
-  Dependencies deps = [this] {
-    Dependencies d = Dependencies::test();
-    d.paths = fake.paths();
-    d.tools = fake.toolPaths();
-    d.clock = std::make_shared<LiveClock>();
-    d.date = [] { return std::chrono::system_clock::now(); };
-    d.xcodeClient = XcodeClient::live(d.tools, d.paths);
-    d.simulatorClient = SimulatorClient::live(d.tools);
-    d.deviceClient = DeviceClient::live(d.tools);
-    d.resetClient = ResetClient::live(d.tools, d.paths);
-    d.slimClient = SlimClient::live(d.tools, {}, d.clock);
-    d.thumbnailer = nullptr;  // the samples have no icon to draw
-    return d;
-  }();
+  Dependencies deps = standInDependencies(fake);
 
   // Runs main-queue jobs until `done` holds; false when `timeout` passed first.
   template <class Predicate>
-  bool pumpUntil(Predicate done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+  bool pumpUntil(Predicate done, std::chrono::seconds timeout = patience) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;

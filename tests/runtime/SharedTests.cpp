@@ -76,6 +76,25 @@ TEST(Shared, AnUnreadableFileIsNeverOverwrittenWithDefaults) {
   }
 }
 
+TEST(Shared, AWriteCreatesItsFolderAndAFailedOneIsReported) {
+  TempFolder folder;
+  // A new home: the application-support folder does not exist yet.
+  const auto file = folder.path() / "Library" / "Application Support" / "Corvale" / "projects.json";
+  SharedRegistry registry;
+  registry.fileStorage<IdentifiedVector<Item>>(file.string(), {}).withLock([](auto& list) { list.append({1, "one"}); });
+  EXPECT_NE(contents(file).find("one"), std::string::npos);
+
+  // A file where its folder should be: nothing can be written, and the reason reaches stderr with the path.
+  const auto inTheWay = folder.path() / "in-the-way";
+  std::ofstream(inTheWay) << "keep";
+  const auto blocked = inTheWay / "blocked.json";
+  ::testing::internal::CaptureStderr();
+  registry.fileStorage<IdentifiedVector<Item>>(blocked.string(), {}).withLock([](auto& list) { list.append({2, "two"}); });
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find(blocked.string()), std::string::npos) << reported;
+  EXPECT_EQ(contents(inTheWay), "keep");
+}
+
 TEST(Shared, ObserversHearChangesButNotEqualWrites) {
   SharedRegistry registry;
   auto value = registry.inMemory<int>("corvale.count", 1);
@@ -91,7 +110,9 @@ TEST(Shared, ObserversHearChangesButNotEqualWrites) {
 TEST(UserDefaults, AbsentDiffersFromFalseAndTypesSurviveTheFile) {
   TempFolder folder;
   auto file = folder.path() / "defaults.json";
-  auto date = Date(std::chrono::seconds(1'700'000'000));
+  // Sub-second: the instant must come back exactly.
+  auto date = Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(1'700'000'000) +
+                                                              std::chrono::nanoseconds(123'456'789)));
   {
     JsonFileUserDefaults defaults(file);
     EXPECT_FALSE(defaults.boolValue("corvale.agentServerEnabled").has_value());
@@ -108,6 +129,21 @@ TEST(UserDefaults, AbsentDiffersFromFalseAndTypesSurviveTheFile) {
   SharedRegistry registry(std::make_shared<JsonFileUserDefaults>(file));
   auto enabled = registry.appStorage<bool>("corvale.agentServerEnabled", true);
   EXPECT_FALSE(enabled.get());
+  auto checkedAt = registry.appStorage<std::optional<Date>>("corvale.lastUpdateCheckAt", std::nullopt);
+  EXPECT_EQ(checkedAt.get(), std::optional<Date>(date));
+  checkedAt.set(std::nullopt);  // an absent optional removes its key
+  EXPECT_FALSE(JsonFileUserDefaults(file).date("corvale.lastUpdateCheckAt").has_value());
+}
+
+TEST(UserDefaults, ADateOutsideTheClocksRangeIsAbsent) {
+  TempFolder folder;
+  auto file = folder.path() / "defaults.json";
+  std::ofstream(file) << R"({"far": {"date": 1e300}, "before": {"date": -1e19}, "edge": {"date": 9.3e9},)"
+                         R"( "fine": {"date": -86400.5}, "other": 1})";
+  JsonFileUserDefaults defaults(file);
+  for (const char* key : {"far", "before", "edge"}) EXPECT_FALSE(defaults.date(key).has_value()) << key;
+  EXPECT_EQ(defaults.date("fine"), std::optional<Date>(Date(std::chrono::milliseconds(-86'400'500))));
+  EXPECT_EQ(defaults.number("other"), std::optional<double>(1));
 }
 
 TEST(UserDefaults, AnUnreadableFileIsSetAsideBeforeTheFirstWrite) {

@@ -1,4 +1,5 @@
 #include "CounterFeature.h"
+#include "support/Eventually.h"
 #include "support/TestStore.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,7 @@ TEST(Store, ActionPostedJustBeforeCancelIsDropped) {
   Store<Ticker> store(Ticker::State{"a"}, Ticker{clock}, queue);
   store.send(Ticker::FetchTapped{7});
   // Let the effect post its response without the main thread reducing it, then cancel.
-  for (int i = 0; i < 500 && queue.empty(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_FALSE(queue.empty());
+  ASSERT_TRUE(testing::eventually([&] { return !queue.empty(); }));
   store.send(Ticker::FetchTapped{9});  // cancel-in-flight: the posted 7 must be dropped
   for (int i = 0; i < 2000 && store.runningEffectCount() > 0; ++i) queue.runOne(5ms);
   queue.runPending();

@@ -2,6 +2,7 @@
 
 #include "models/BuildEvent.h"
 #include "runtime/EventStream.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 namespace corvale::testing {
 
-// The next event's description ("output(Hello)", "finished(0)"), or "end"; a stream silent for 10 s fails the
+// The next event's description ("output(Hello)", "finished(0)"), or "end"; a stream that stays silent fails the
 // test instead of hanging it.
 inline std::string nextEvent(EventStream<BuildEvent>& stream) {
   std::stop_source timeout;
@@ -23,12 +24,12 @@ inline std::string nextEvent(EventStream<BuildEvent>& stream) {
     std::mutex mutex;
     std::condition_variable_any never;
     std::unique_lock lock(mutex);
-    never.wait_for(lock, done, std::chrono::seconds(10), [] { return false; });
+    never.wait_for(lock, done, patience, [] { return false; });
     if (!done.stop_requested()) timeout.request_stop();
   });
   auto event = stream.next(timeout.get_token());
   if (timeout.stop_requested()) {
-    ADD_FAILURE() << "no event within 10 s";
+    ADD_FAILURE() << "no event within " << patience.count() << " s";
     return "timeout";
   }
   return event ? describe(*event) : "end";

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "runtime/MainQueue.h"
+#include "runtime/SourceLocation.h"
 #include "runtime/Store.h"
+#include "support/Eventually.h"
 #include "support/Parking.h"
 #include "support/TestClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cxxabi.h>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -67,7 +69,7 @@ class TestStore {
   using State = typename F::State;
   using Action = typename F::Action;
   using Update = std::function<void(State&)>;
-  static constexpr auto defaultTimeout = std::chrono::seconds(5);
+  static constexpr auto defaultTimeout = testing::patience;
 
   TestStore(State initial, F feature, std::shared_ptr<TestClock> clock = nullptr)
       : m_expected(initial), m_parking(clock ? clock->parking() : std::make_shared<Parking>()),
@@ -88,7 +90,7 @@ class TestStore {
   }
 
   // Sends `action` and checks the state changed exactly as `update` says (nothing, when it is absent).
-  void send(const Action& action, Update update = nullptr, std::source_location where = std::source_location::current()) {
+  void send(const Action& action, Update update = nullptr, SourceLocation where = SourceLocation::current()) {
     if (!m_received.empty()) {
       fail(where, "Must handle " + std::to_string(m_received.size()) + " received action(s) before sending; next: " +
                       testing_detail::describeAction(m_received.front().action));
@@ -100,7 +102,7 @@ class TestStore {
   }
 
   // Takes the next action an effect sent, which must equal `expected`.
-  void receive(const Action& expected, Update update = nullptr, std::source_location where = std::source_location::current()) {
+  void receive(const Action& expected, Update update = nullptr, SourceLocation where = SourceLocation::current()) {
     auto next = nextReceived(where);
     if (!next) return;
     if (!(next->action == expected))
@@ -111,7 +113,7 @@ class TestStore {
 
   // Takes the next action an effect sent, which must be the case `Case`.
   template <class Case>
-  void receive(Update update = nullptr, std::source_location where = std::source_location::current()) {
+  void receive(Update update = nullptr, SourceLocation where = SourceLocation::current()) {
     receiveWith<Case>([&](State& expected, const Case&) { if (update) update(expected); }, where);
   }
 
@@ -119,7 +121,7 @@ class TestStore {
   // values a test can't predict (fresh ids).
   template <class Case>
   std::optional<Case> receiveWith(std::function<void(State&, const Case&)> update,
-                                  std::source_location where = std::source_location::current()) {
+                                  SourceLocation where = SourceLocation::current()) {
     auto next = nextReceived(where);
     if (!next) return std::nullopt;
     const Case* value = std::get_if<Case>(&next->action);
@@ -136,12 +138,43 @@ class TestStore {
 
   // The next received action's payload, for assertions on values a test can't predict; the state is checked.
   template <class Case>
-  std::optional<Case> receiveCase(Update update = nullptr, std::source_location where = std::source_location::current()) {
+  std::optional<Case> receiveCase(Update update = nullptr, SourceLocation where = SourceLocation::current()) {
     return receiveWith<Case>([&](State& expected, const Case&) { if (update) update(expected); }, where);
   }
 
+  // Takes the next actions effects sent, which must be `expected` in some order (effects running side by side
+  // finish in any order); the state after the last must differ from the one before the first exactly as `update` says.
+  void receiveInAnyOrder(std::vector<Action> expected, Update update = nullptr,
+                         std::source_location where = std::source_location::current()) {
+    std::vector<Action> remaining = expected;
+    std::optional<Received> last;
+    while (!remaining.empty()) {
+      auto next = nextReceived(where);
+      if (!next) return;
+      auto match = std::find(remaining.begin(), remaining.end(), next->action);
+      if (match == remaining.end()) {
+        fail(where, "Received " + testing_detail::describeAction(next->action) + "\n  expected one of " +
+                        std::to_string(remaining.size()) + " other action(s)");
+        return;
+      }
+      remaining.erase(match);
+      last = std::move(next);
+    }
+    if (last) check(last->after, update, "receiving " + std::to_string(expected.size()) + " action(s)", where);
+  }
+
+  // Ends the test with effects that run for the store's life (a monitor) still running: fails on unreceived
+  // actions; the store cancels what runs when it goes.
+  void finishSkippingInFlightEffects(std::source_location where = std::source_location::current()) {
+    m_finished = true;
+    settle();
+    if (!m_received.empty())
+      fail(where, std::to_string(m_received.size()) + " received action(s) were not asserted; next: " +
+                      testing_detail::describeAction(m_received.front().action));
+  }
+
   // Waits (bounded) until every effect has ended, then fails on unreceived actions or effects still running.
-  void finish(std::chrono::milliseconds timeout = defaultTimeout, std::source_location where = std::source_location::current()) {
+  void finish(std::chrono::milliseconds timeout = defaultTimeout, SourceLocation where = SourceLocation::current()) {
     m_finished = true;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (m_store->runningEffectCount() > 0 && std::chrono::steady_clock::now() < deadline)
@@ -180,7 +213,7 @@ class TestStore {
     State after;
   };
 
-  std::optional<Received> nextReceived(const std::source_location& where) {
+  std::optional<Received> nextReceived(const SourceLocation& where) {
     auto deadline = std::chrono::steady_clock::now() + defaultTimeout;
     while (m_received.empty() && std::chrono::steady_clock::now() < deadline)
       m_queue.runOne(std::chrono::milliseconds(5));
@@ -193,7 +226,7 @@ class TestStore {
     return next;
   }
 
-  void check(const State& actual, const Update& update, const std::string& what, const std::source_location& where) {
+  void check(const State& actual, const Update& update, const std::string& what, const SourceLocation& where) {
     State expected = m_expected;
     if (update) update(expected);
     if (!(expected == actual))
@@ -201,7 +234,7 @@ class TestStore {
     m_expected = actual;
   }
 
-  static void fail(const std::source_location& where, const std::string& message) {
+  static void fail(const SourceLocation& where, const std::string& message) {
     ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
   }
 

@@ -65,8 +65,44 @@ TEST(IssueParser, Lines) {
       {"message required", "error: ", std::nullopt},
       {"ordinary output", "CompileSwift normal arm64 /a/B.swift (in target 'B' from project 'B')", std::nullopt},
       {"non-ASCII path", "/Users/zoë/Café.swift:7:1: error: é", Expected{S::error, "/Users/zoë/Café.swift", 7, 1, "é"}},
+      {"trailing CR LF stays out of the message", "x.c:1:1: error: m\r\n", Expected{S::error, "x.c", 1, 1, "m"}},
+      {"a line terminator inside the line", "x.c:1:1: error: m\rx.c:2:1: error: n", std::nullopt},
+      {"a line separator inside the line", "x.c:1:1: error: m\u2028n", std::nullopt},
+      {"a vertical tab inside the line", "error: m\vn", std::nullopt},
   };
   for (const auto& c : cases) expectIssue(IssueParser::parse(c.line), c.expected, c.name);
+}
+
+// Lines no build prints but a hostile or broken tool could: a correct answer, quickly (the time is measured in
+// bench/HostileInput.cpp; here a quadratic parser would only make the test slow, never wrong).
+TEST(IssueParser, HugeLines) {
+  using S = IssueSeverity;
+  std::string prefixes;
+  while (prefixes.size() < 1'000'000) prefixes += "/a.swift:1: error: ";
+  const std::string digits(200'000, '7');
+  const std::string zeros(200'000, '0');
+  struct Case {
+    const char* name;
+    std::string line;
+    std::optional<Expected> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a megabyte of prefixes before a carriage return", prefixes + "\r" + prefixes, std::nullopt},
+      {"a megabyte of prefixes before a final line separator", prefixes + "\u2028",
+       Expected{S::error, "/a.swift", 1, std::nullopt, prefixes.substr(19)}},
+      {"a line number of 200,000 digits", "/a.swift:" + digits + ":3: error: m",
+       Expected{S::error, "/a.swift", std::nullopt, 3, "m"}},
+      {"200,000 leading zeros still make a number that fits", "/a.swift:" + zeros + "12: error: m",
+       Expected{S::error, "/a.swift", 12, std::nullopt, "m"}},
+      {"long digit runs in the path and message are kept", "/a" + digits + ".swift:1:2: error: " + digits,
+       Expected{S::error, "/a" + digits + ".swift", 1, 2, digits}},
+  };
+  for (const auto& c : cases) expectIssue(IssueParser::parse(c.line), c.expected, c.name);
+  // A megabyte of prefixes on a line of its own is one issue; the lazy path ends at the first location.
+  auto issue = IssueParser::parse(prefixes);
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->filePath, "/a.swift");
+  EXPECT_EQ(issue->message.size(), prefixes.size() - std::string("/a.swift:1: error: ").size() - 1);
 }
 
 TEST(IssueParser, SeverityAndFreshIds) {

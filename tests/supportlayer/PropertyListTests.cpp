@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace corvale {
 namespace {
@@ -132,6 +134,67 @@ TEST(PropertyList, ContentTooDeepInsideADictionaryIsAnError) {
                           repeated("</array>", 600) + "</dict></plist>";
   auto parsed = PropertyList::parse(xml);
   EXPECT_FALSE(parsed.hasValue()) << "parsed as a value instead of an error";
+}
+
+// A binary list of arrays only: object i holds references to the objects arrays[i] names; object 0 is the top.
+std::string binaryArrays(const std::vector<std::vector<std::uint32_t>>& arrays) {
+  std::string bytes = "bplist00";
+  auto bigEndian = [&bytes](std::uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::vector<std::uint64_t> offsets;
+  for (const auto& references : arrays) {
+    offsets.push_back(bytes.size());
+    bytes += static_cast<char>(0xA0 | references.size());  // fewer than 15 references
+    for (auto reference : references) bigEndian(reference, 4);
+  }
+  const std::uint64_t table = bytes.size();
+  for (auto offset : offsets) bigEndian(offset, 4);
+  bytes += std::string(6, '\0');
+  bytes += '\x04';  // offset size
+  bytes += '\x04';  // reference size
+  bigEndian(arrays.size(), 8);
+  bigEndian(0, 8);
+  bigEndian(table, 8);
+  return bytes;
+}
+
+// `levels` arrays, each holding the next `width` times; the last one is empty.
+std::string nestedBinaryPlist(std::uint32_t levels, std::uint32_t width = 1) {
+  std::vector<std::vector<std::uint32_t>> arrays(levels);
+  for (std::uint32_t i = 0; i + 1 < levels; ++i) arrays[i].assign(width, i + 1);
+  return binaryArrays(arrays);
+}
+
+std::string fromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return bytes;
+}
+
+TEST(PropertyList, HostileBuildProductsAreErrorsNotCrashes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a dictionary key holding a NUL byte",
+       fromHex("62706c6973743030d10102630061000000621002080b120000000000000101000000000000000300000000000000000000"
+               "000000000014")},
+      {"XML nested 100,000 deep",
+       "<?xml version=\"1.0\"?><plist>" + repeated("<array>", 100'000) + repeated("</array>", 100'000) + "</plist>"},
+      {"binary nested 100,000 deep", nestedBinaryPlist(100'000)},
+      {"binary whose array holds itself", binaryArrays({{0}})},
+      {"binary that doubles at each of 40 levels", nestedBinaryPlist(40, 2)},
+  };
+  for (const auto& c : cases) {
+    auto parsed = PropertyList::parse(c.bytes);
+    EXPECT_FALSE(parsed.hasValue()) << c.name;
+  }
+  // Nesting a real file could have still reads.
+  auto shallow = PropertyList::parse(nestedBinaryPlist(100));
+  ASSERT_TRUE(shallow.hasValue()) << shallow.error();
+  EXPECT_NE(shallow->array(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace corvale {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string marker(const std::string& udid) { return "/" + udid + "/data/var/run/launchd_bootstrap"; }
 
@@ -168,6 +169,67 @@ TEST(FakeXcodeSimulators, AStoppedSpawnEndsEverythingItsCommandStarted) {
     std::getline(std::ifstream("/proc/" + std::to_string(job) + "/cmdline"), commandLine);
     EXPECT_NE(commandLine.substr(0, 6), std::string("sleep\0", 6)) << job << " is still running";
   }
+}
+
+// A simulator on its way down or up answers every command with simctl's refusal for that state until the
+// listings show it settled.
+TEST(FakeXcodeSimulators, CommandsInATransitionalStateAnswerWithSimctlsTexts) {
+  FakeXcode fake;
+  const auto udid = fake.simulator("iPhone 16 Pro").udid;
+  const std::string app = (fake.home() / "Shop.app").string();
+  std::filesystem::create_directories(app);
+  auto refusal = [](const std::string& text) {
+    return "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=405):\n" + text + "\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;
+  };
+  auto check = [&](const std::string& state, const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      std::vector<std::string> args{"simctl"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      auto run = fake.run("xcrun", args);
+      EXPECT_EQ(run.exitStatus, 149) << state << ": " << c.args[0];
+      EXPECT_TRUE(run.output.ends_with(refusal(c.refusal + " in current state: " + state))) << run.output;
+    }
+  };
+
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);
+  fake.linger("xcrun", {"simctl", "shutdown", udid}, "Shutting Down", 2);
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "shutdown", udid}).exitStatus, 0);
+  check("Shutting Down", {{{"boot", udid}, "Unable to boot device"},
+                          {{"bootstatus", udid, "-b"}, "Unable to boot device"},
+                          {{"shutdown", udid}, "Unable to shutdown device"},
+                          {{"erase", udid}, "Unable to erase contents and settings"},
+                          {{"install", udid, app}, "Unable to lookup"},
+                          {{"launch", udid, "com.example.Shop"}, "Unable to lookup"}});
+  EXPECT_TRUE(pgrepLines(fake, marker(udid)).empty());  // its processes ended all the same
+  for (int poll = 0; poll < 2; ++poll) fake.run("xcrun", {"simctl", "list", "-j", "devices", udid});
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);  // settled: shut down, and it boots
+
+  fake.clearFaults();
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "shutdown", udid}).exitStatus, 0);
+  fake.linger("xcrun", {"simctl", "boot", udid}, "Booting", 1);
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);
+  check("Booting", {{{"boot", udid}, "Unable to boot device"}, {{"install", udid, app}, "Unable to lookup"}});
+  // bootstatus waits for a boot in progress instead of refusing it.
+  EXPECT_EQ(fake.run("xcrun", {"simctl", "bootstatus", udid, "-b"}).exitStatus, 0);
+}
+
+TEST(FakeXcodeSimulators, DeleteRemovesTheSimulatorAndEndsItsProcesses) {
+  FakeXcode fake;
+  const auto udid = fake.simulator("iPhone 16 Pro").udid;
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);
+  ASSERT_EQ(pgrepLines(fake, marker(udid)).size(), 1u);
+  auto deleted = fake.run("xcrun", {"simctl", "delete", udid});
+  EXPECT_EQ(deleted.exitStatus, 0);
+  EXPECT_EQ(deleted.output, "");
+  EXPECT_TRUE(pgrepLines(fake, marker(udid)).empty());
+  EXPECT_THAT(fake.run("xcrun", {"simctl", "list", "-j", "devices"}).output, Not(HasSubstr(udid)));
+  auto again = fake.run("xcrun", {"simctl", "delete", udid});
+  EXPECT_EQ(again.exitStatus, 148);
+  EXPECT_EQ(again.output, "Invalid device: " + udid + "\n");
 }
 
 TEST(FakeXcodeSimulators, SpawnNeedsABootedSimulator) {

@@ -1,7 +1,9 @@
 // Tests of the stand-in toolchain itself: that it answers in the shapes the clients read, records every call,
 // keeps each tool root to itself and dies when told to.
 #include "runtime/UUID.h"
+#include "support/Eventually.h"
 #include "support/FakeXcode.h"
+#include "support/FixtureFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -71,14 +74,14 @@ class Started {
   bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
   pid_t pid() const { return m_pid; }
 
-  // Waits for the end; a tool still running after 10 s is killed, so a stuck tool fails instead of hanging.
+  // Waits for the end; a tool that never ends is killed, so a stuck tool fails instead of hanging.
   int wait() {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::jthread watchdog([&] {
       std::unique_lock lock(mutex);
-      if (!ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) ::kill(m_pid, SIGKILL);
+      if (!ended.wait_for(lock, testing::patience, [&] { return done; })) ::kill(m_pid, SIGKILL);
     });
     int status = 0;
     ::waitpid(m_pid, &status, 0);
@@ -128,6 +131,12 @@ TEST(FakeXcodeTests, AnswersToolchainQuestionsAndRecordsEveryCall) {
   EXPECT_EQ(fake.calls("xcrun", {"xcodebuild"}).size(), 2u);
   fake.clearCalls();
   EXPECT_TRUE(fake.calls().empty());
+
+  // The "noisy" scenario prints the framework warnings some machines print before the version.
+  fake.setScenario("noisy");
+  const std::string sample = testing::fixtureFile("version-output/go-xcode.xcodebuild-version.xcode13.2.1-objc-warnings-first.txt");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-version"}).output,
+            sample.substr(0, sample.find("Xcode ")) + "Xcode 26.0\nBuild version 17A324\n");
 }
 
 TEST(FakeXcodeTests, SeedsItsOwnSimulatorsInSimctlsShapes) {
@@ -251,6 +260,56 @@ TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
   EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");
 }
 
+// A workspace with library, framework, package and test schemes: listed in xcodebuild's order, each scheme with
+// its own targets, a static library before the app that links it.
+TEST(FakeXcodeTests, AWorkspaceSchemeShowsItsOwnTargetsInBuildOrder) {
+  FakeXcode fake;
+  const std::string workspace = (FakeXcode::fixtureProject("Transitive") / "Transitive.xcworkspace").string();
+  auto listing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-workspace", workspace});
+  ASSERT_EQ(listing.exitStatus, 0) << listing.output;
+  EXPECT_EQ(nlohmann::json::parse(listing.output).at("workspace").at("schemes"),
+            nlohmann::json({"A", "App", "AppTests", "B", "Kit", "Kit-Package", "KitTests", "Transitive-Workspace"}));
+
+  auto targetsOf = [&](const std::string& scheme) {
+    auto run = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-workspace", workspace, "-scheme", scheme,
+                                  "-destination", "generic/platform=iOS Simulator"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::vector<std::string> names;
+    for (const auto& entry : nlohmann::json::parse(run.output))
+      names.push_back(entry.at("target").get<std::string>() + " " + entry.at("buildSettings").at("FULL_PRODUCT_NAME").get<std::string>());
+    return names;
+  };
+  EXPECT_EQ(targetsOf("Transitive-Workspace"), (std::vector<std::string>{"A libA.a", "ATests ATests.xctest", "App App.app",
+                                                                         "AppTests AppTests.xctest", "B libB.a", "BTests BTests.xctest"}));
+  EXPECT_EQ(targetsOf("A"), (std::vector<std::string>{"A libA.a", "ATests ATests.xctest"}));
+  EXPECT_EQ(targetsOf("Kit-Package"), (std::vector<std::string>{"Kit Kit.framework", "KitTests KitTests.xctest"}));
+
+  // A library has no bundle: no wrapper, its archive is the product.
+  auto settings = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-workspace", workspace, "-scheme", "A"});
+  const auto library = nlohmann::json::parse(settings.output).at(0).at("buildSettings");
+  EXPECT_EQ(library.at("PRODUCT_TYPE"), "com.apple.product-type.library.static");
+  EXPECT_EQ(library.at("EXECUTABLE_PATH"), "libA.a");
+  EXPECT_FALSE(library.contains("WRAPPER_NAME"));
+  ASSERT_EQ(fake.run("xcrun", {"xcodebuild", "build", "-workspace", workspace, "-scheme", "A", "-quiet"}).exitStatus, 0);
+  const fs::path products = library.at("TARGET_BUILD_DIR").get<std::string>();
+  EXPECT_EQ(readFile(products / "libA.a"), "!<arch>\n");
+  EXPECT_FALSE(fs::exists(products / "App.app"));  // not of this scheme
+
+  // xctrace lists the Apple TV among the devices, as real output does; xcodebuild offers it to no iOS scheme.
+  std::string appleTV;
+  const nlohmann::json world = fake.world();
+  for (const auto& device : world.at("physicalDevices"))
+    if (device.at("platform") == "tvOS") appleTV = device.at("identifier").get<std::string>();
+  ASSERT_EQ(appleTV.size(), 40u);
+  const auto devices = fake.run("xcrun", {"xctrace", "list", "devices"}).output;
+  const auto line = devices.find("\nAnna\u2019s Apple TV (18.2) (" + appleTV + ")\n");
+  EXPECT_NE(line, std::string::npos) << devices;
+  EXPECT_LT(line, devices.find("== Devices Offline =="));
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "build", "-workspace", workspace, "-scheme", "App", "-destination", "id=" + appleTV})
+                .exitStatus,
+            70);
+}
+
 TEST(FakeXcodeTests, BuildReplaysTheScenarioLogAndWritesTheProductItsSettingsName) {
   const fs::path project = FakeXcode::fixtureProject("SyncUps");
   {
@@ -285,6 +344,69 @@ TEST(FakeXcodeTests, BuildReplaysTheScenarioLogAndWritesTheProductItsSettingsNam
     EXPECT_EQ(build.output, readFile(project / "logs/errors-and-warnings.log"));
     EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData"));
   }
+}
+
+// xcodebuild refuses a destination it cannot find before doing anything, and prints no JSON.
+TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
+  FakeXcode fake;
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const std::string container = (project / "SyncUps.xcodeproj").string();
+  const std::string deleted = fake.simulator("iPhone 15").udid;
+  ASSERT_EQ(fake.run("xcrun", {"simctl", "delete", deleted}).exitStatus, 0);
+  const std::string unavailable = fake.simulator("iPhone 14").udid;  // its runtime is gone
+  const std::string watch = fake.simulator("Apple Watch Series 10 (46mm)").udid;
+  const std::string iPhone = fake.world().at("physicalDevices").at(0).at("identifier");
+  auto settings = [&](const std::string& destination) {
+    return std::vector<std::string>{"xcodebuild", "-showBuildSettings", "-json", "-project", container,
+                                    "-scheme", "SyncUps", "-destination", destination};
+  };
+  const std::string settingsError = "xcodebuild: error: Could not configure request to show build settings: ";
+  const std::string buildError = "xcodebuild: error: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+    std::string specifier;
+  };
+  const std::vector<Case> cases = {
+      {settings("id=" + deleted), settingsError, "{ id:" + deleted + " }"},
+      {settings("id=" + unavailable), settingsError, "{ id:" + unavailable + " }"},
+      {settings("id=" + watch), settingsError, "{ id:" + watch + " }"},
+      {settings("platform=macOS"), settingsError, "{ platform:macOS }"},
+      {buildArgs(project, "id=" + deleted), buildError, "{ id:" + deleted + " }"},
+      {buildArgs(project, "platform=iOS Simulator,id=" + deleted), buildError, "{ platform:iOS Simulator, id:" + deleted + " }"},
+      {{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-scheme", "SyncUps", "-destination",
+        "platform=macOS"}, buildError, "{ platform:macOS }"},
+      {settings("id=" + fake.simulator("iPhone 16 Pro").udid), "", ""},
+      {settings("id=" + iPhone), "", ""},
+      {settings("generic/platform=iOS Simulator"), "", ""},
+      {buildArgs(project, "generic/platform=iOS"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto run = fake.run("xcrun", c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(run.exitStatus, 0) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 70);
+    EXPECT_THAT(run.output, HasSubstr("] Writing error result bundle to "));
+    EXPECT_THAT(run.output, HasSubstr(c.error + "Unable to find a destination matching the provided destination specifier:\n\t\t" +
+                                      c.specifier + "\n\n\tAvailable destinations for the \"SyncUps\" scheme:\n\t\t{ "));
+    EXPECT_THAT(run.output, HasSubstr("name:iPhone 16 Pro }"));
+    EXPECT_THAT(run.output, Not(HasSubstr("id:" + deleted + ",")));
+    EXPECT_THAT(run.output, Not(HasSubstr("\"buildSettings\"")));
+  }
+  // Nothing was built for the refused calls.
+  EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/Archives"));
+
+  // A project with a Mac target builds for this Mac.
+  const fs::path copy = fake.copyProject("SyncUps");
+  auto scenario = nlohmann::json::parse(readFile(copy / "fake-xcode.json"));
+  scenario["platforms"] = {"iOS", "macOS"};
+  std::ofstream(copy / "fake-xcode.json") << scenario.dump();
+  auto mac = fake.run("xcrun", buildArgs(copy, "platform=macOS"));
+  EXPECT_EQ(mac.exitStatus, 0) << mac.output;
+  EXPECT_EQ(settingsOf(fake, copy, "platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
 }
 
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {

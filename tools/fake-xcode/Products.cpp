@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -60,7 +61,13 @@ std::string wrapperExtension(const Target& target) {
   return "app";
 }
 
+// libA.a for a static library (no wrapper), A.app, A.appex, ... for bundles.
+std::string productName(const Target& target) {
+  return target.type == "library" ? "lib" + target.name + ".a" : target.name + "." + wrapperExtension(target);
+}
+
 std::string productType(const Target& target) {
+  if (target.type == "library") return "com.apple.product-type.library.static";
   if (target.type == "appex") return "com.apple.product-type.app-extension";
   if (target.type == "framework") return "com.apple.product-type.framework";
   if (target.type == "xctest") return "com.apple.product-type.bundle.unit-test";
@@ -241,11 +248,11 @@ void writeEntitlements(const BuildPlan& plan, const Target& app) {
   writeFile(fs::path(setting(settings, "TARGET_TEMP_DIR")) / name, content);
 }
 
-const Target* appTarget(const BuildPlan& plan) {
-  for (const auto& target : plan.scenario.targets) {
-    if (target.type == "app") return &target;
+std::optional<Target> appTarget(const BuildPlan& plan) {
+  for (const auto& target : plan.scenario.targetsOf(plan.scheme)) {
+    if (target.type == "app") return target;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::string isoDateNow() {
@@ -276,7 +283,8 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   const fs::path dd = plan.derivedDataFolder();
   const fs::path products = plan.productsFolder();
   const std::string extension = wrapperExtension(target);
-  const std::string full = target.name + "." + extension;
+  const std::string full = productName(target);
+  const bool library = target.type == "library";
   const bool macApp = isMac(plan) && target.type == "app";
   const std::string contents = macApp ? full + "/Contents" : full;
   const std::string platformFolder = plan.platform == "macosx" ? plan.configuration : plan.configuration + "-" + plan.platform;
@@ -290,13 +298,14 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   s["BUILT_PRODUCTS_DIR"] = products.string();
   s["CONFIGURATION"] = plan.configuration;
   s["CONFIGURATION_BUILD_DIR"] = products.string();
-  s["CONTENTS_FOLDER_PATH"] = contents;
+  if (!library) s["CONTENTS_FOLDER_PATH"] = contents;
   s["DEVELOPER_DIR"] = plan.context->config.developerDir;
   s["EFFECTIVE_PLATFORM_NAME"] = plan.platform == "macosx" ? "" : "-" + plan.platform;
-  s["EXECUTABLE_NAME"] = target.name;
-  s["EXECUTABLE_PATH"] = macApp ? contents + "/MacOS/" + target.name : full + "/" + target.name;
+  // A static library has no bundle: its executable is the archive itself.
+  s["EXECUTABLE_NAME"] = library ? full : target.name;
+  s["EXECUTABLE_PATH"] = library ? full : macApp ? contents + "/MacOS/" + target.name : full + "/" + target.name;
   s["FULL_PRODUCT_NAME"] = full;
-  s["INFOPLIST_PATH"] = contents + "/Info.plist";
+  if (!library) s["INFOPLIST_PATH"] = contents + "/Info.plist";
   s["OBJROOT"] = (dd / "Build/Intermediates.noindex").string();
   s["PLATFORM_NAME"] = plan.platform;
   if (!target.bundleIdentifier.empty()) s["PRODUCT_BUNDLE_IDENTIFIER"] = target.bundleIdentifier;
@@ -313,8 +322,10 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   s["TARGET_BUILD_DIR"] = products.string();
   s["TARGET_NAME"] = target.name;
   s["TARGET_TEMP_DIR"] = (dd / "Build/Intermediates.noindex" / (projectName + ".build") / platformFolder / (target.name + ".build")).string();
-  s["WRAPPER_EXTENSION"] = extension;
-  s["WRAPPER_NAME"] = full;
+  if (!library) {
+    s["WRAPPER_EXTENSION"] = extension;
+    s["WRAPPER_NAME"] = full;
+  }
   for (const char* key : {"MARKETING_VERSION", "CURRENT_PROJECT_VERSION"}) {
     if (!plan.scenario.versionsFromProjectFile) break;
     if (auto value = projectFileSetting(plan.container.projectFile, key)) s[key] = *value;
@@ -326,9 +337,11 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
 
 void writeBuildProducts(const BuildPlan& plan) {
   const fs::path products = plan.productsFolder();
-  for (const auto& target : plan.scenario.targets) {
-    const std::string full = target.name + "." + wrapperExtension(target);
-    if (target.type == "app") {
+  for (const auto& target : plan.scenario.targetsOf(plan.scheme)) {
+    const std::string full = productName(target);
+    if (target.type == "library") {
+      writeFile(products / full, "!<arch>\n");  // an empty static archive
+    } else if (target.type == "app") {
       writeApp(plan, target, products / full);
       writeEntitlements(plan, target);
     } else if (target.type == "appex" || target.type == "framework") {
@@ -345,7 +358,7 @@ void writeArchive(const BuildPlan& plan, fs::path archivePath) {
   fs::create_directories(archivePath / "dSYMs", error);
 
   PlistValue info = PlistValue::dictionary();
-  if (const Target* app = appTarget(plan)) {
+  if (const auto app = appTarget(plan)) {
     const nlohmann::json settings = buildSettings(plan, *app);
     const std::string full = setting(settings, "FULL_PRODUCT_NAME");
     writeApp(plan, *app, archivePath / "Products/Applications" / full);

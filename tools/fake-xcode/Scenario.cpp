@@ -4,6 +4,8 @@
 #include "Signals.h"
 #include "ToolError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -67,7 +69,7 @@ Target targetFrom(const nlohmann::json& json) {
 
 Scenario defaultScenario(const std::string& projectName) {
   Scenario scenario;
-  scenario.schemes = {projectName};
+  scenario.schemes = {{projectName, {}}};
   scenario.configurations = {"Debug", "Release"};
   Target app;
   app.name = projectName;
@@ -109,9 +111,19 @@ Scenario loadScenario(const Context& context, const fs::path& containerPath, con
   scenario.file = *file;
   scenario.name = name;
   try {
-    if (json.contains("schemes")) scenario.schemes = json["schemes"].get<std::vector<std::string>>();
+    if (json.contains("schemes")) {
+      scenario.schemes.clear();
+      for (const auto& scheme : json["schemes"]) {
+        if (scheme.is_string()) scenario.schemes.push_back({scheme.get<std::string>(), {}});
+        else scenario.schemes.push_back({scheme.at("name").get<std::string>(), scheme.value("targets", std::vector<std::string>{})});
+      }
+    }
     if (json.contains("configurations")) scenario.configurations = json["configurations"].get<std::vector<std::string>>();
     if (json.contains("project")) scenario.project = json["project"].get<std::string>();
+    for (const auto& platform : json.value("platforms", std::vector<std::string>{"iOS"})) {
+      if (platform == "macOS") scenario.supportsMac = true;
+      else if (platform != "iOS") bad(*file, "unknown platform \"" + platform + "\"");
+    }
     scenario.versionsFromProjectFile = json.value("versionsFromProjectFile", false);
     scenario.buildSettings = json.value("buildSettings", nlohmann::json::object());
     if (json.contains("targets")) {
@@ -127,7 +139,39 @@ Scenario loadScenario(const Context& context, const fs::path& containerPath, con
   } catch (const nlohmann::json::exception& error) {
     bad(*file, error.what());
   }
+  for (const auto& scheme : scenario.schemes) {
+    for (const auto& name : scheme.targets) {
+      const bool known = std::any_of(scenario.targets.begin(), scenario.targets.end(), [&](const Target& t) { return t.name == name; });
+      if (!known) bad(*file, "scheme \"" + scheme.name + "\" names no target \"" + name + "\"");
+    }
+  }
+  // xcodebuild -list sorts schemes without regard to case ("swift-composable-architecture-benchmark" before
+  // "SyncUps", "StatusKit-Package" before "StatusKitTests"), as in tests/fixtures/xcodebuild-list.
+  std::stable_sort(scenario.schemes.begin(), scenario.schemes.end(), [](const Scheme& a, const Scheme& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](unsigned char x, unsigned char y) {
+      return std::tolower(x) < std::tolower(y);
+    });
+  });
   return scenario;
+}
+
+const Scheme* Scenario::scheme(const std::string& name) const {
+  for (const auto& scheme : schemes) {
+    if (scheme.name == name) return &scheme;
+  }
+  return nullptr;
+}
+
+std::vector<Target> Scenario::targetsOf(const std::string& name) const {
+  const Scheme* chosen = scheme(name);
+  if (!chosen || chosen->targets.empty()) return targets;
+  std::vector<Target> built;
+  for (const auto& targetName : chosen->targets) {
+    for (const auto& target : targets) {
+      if (target.name == targetName) built.push_back(target);
+    }
+  }
+  return built;
 }
 
 bool replay(const Step& step) {

@@ -15,11 +15,14 @@ namespace fakexcode {
 // .xcodeproj or .xcworkspace, or up to two folders above it). Every key is optional:
 //   {"scenario": "clean",                            the default scenario (state config "scenario" overrides)
 //    "schemes": ["Shop"], "configurations": ["Debug", "Release"],
+//                                                    a scheme may be {"name": "A", "targets": ["A", "ATests"]}: what
+//                                                    it builds and shows, in that order; a bare name has every target
 //    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
+//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails
 //    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first
 //                                                    literal line of project.pbxproj (so rewritten versions show)
 //    "buildSettings": {"SWIFT_VERSION": "5.0"},      added to every target's settings
-//    "targets": [{"name": "Shop", "type": "app",     app, appex, framework or xctest
+//    "targets": [{"name": "Shop", "type": "app",     app, appex, framework, library (static) or xctest
 //                 "bundleIdentifier": "com.example.Shop",
 //                 "buildSettings": {"CODE_SIGN_ENTITLEMENTS": "Shop/Shop.entitlements", "INFOPLIST_FILE": "..."},
 //                 "info": {"NSCameraUsageDescription": "..."},   extra keys of the built Info.plist
@@ -49,18 +52,27 @@ struct Target {
   nlohmann::json app;  // what the app does once launched (AppConsole.h); null: nothing written
 };
 
+struct Scheme {
+  std::string name;
+  std::vector<std::string> targets;  // empty: every target of the scenario
+};
+
 struct Scenario {
   std::filesystem::path file;  // empty without a scenario file
   std::string name;
-  std::vector<std::string> schemes;
+  std::vector<Scheme> schemes;  // in xcodebuild's listing order
   std::vector<std::string> configurations;
   std::optional<std::string> project;
+  bool supportsMac = false;
   bool versionsFromProjectFile = false;
   nlohmann::json buildSettings = nlohmann::json::object();
   std::vector<Target> targets;
   Step list, showBuildSettings, build, archive, clean, resolve;
 
   std::filesystem::path folder() const { return file.parent_path(); }
+  const Scheme* scheme(const std::string& name) const;
+  // What building `scheme` builds, in the scheme's order; every target for an unknown or empty name.
+  std::vector<Target> targetsOf(const std::string& scheme) const;
 };
 
 // The scenario of the project at `containerPath` (an .xcodeproj, an .xcworkspace, or the workspace inside a

@@ -33,6 +33,10 @@ Device& existing(World& world, const std::string& udid) {
   return *device;
 }
 
+// The state every command sees: a lingering state (a shutdown still going on, a boot not yet done) holds for
+// commands too, as it does on a real machine, so they answer "Unable to ... in current state: Shutting Down".
+const std::string& stateOf(const Device& device) { return device.shownState.empty() ? device.state : device.shownState; }
+
 // The simulator as a fault rule leaves it: a lingering state shown by the next listings.
 void applyLinger(const Context& context, World& world, const std::string& udid) {
   if (!context.linger) return;
@@ -59,11 +63,13 @@ void bootDevice(const Context& context, const std::string& udid, bool mustBeShut
     const Runtime* runtime = world.runtime(device.runtime);
     if (!device.isAvailable || !runtime || !runtime->isAvailable)
       simError(403, "Unable to boot device because we cannot determine the runtime bundle.");
-    if (device.state == "Shutdown" || device.state == "Shutting Down") {
+    // A simulator still shutting down refuses to boot, bootstatus -b included, as in
+    // tests/fixtures/simctl/issue.simctl-boot.already-booted.stderr.txt with the state of fastlane-plugin-maestro#8.
+    if (stateOf(device) == "Shutdown") {
       device.state = "Booting";
       booting = true;
-    } else if (mustBeShutDown) {
-      simError(405, "Unable to boot device in current state: " + device.state);
+    } else if (mustBeShutDown || stateOf(device) == "Shutting Down") {
+      simError(405, "Unable to boot device in current state: " + stateOf(device));
     }
   });
   if (!booting) return;
@@ -91,14 +97,18 @@ int bootstatus(const Context& context, const std::vector<std::string>& args) {
   const Device* device = world.device(udid);
   if (!device) throw ToolError("Invalid device: " + udid, 148);
   writeOut("Monitoring boot status for " + device->name + " (" + udid + ").\n");
-  if (device->state == "Booted") {
+  if (stateOf(*device) == "Booted") {
     writeOut("Device already booted, nothing to do.\n");
     World::update(context, [&](World& w) { applyLinger(context, w, udid); });
     return 0;
   }
   if (bootIt) bootDevice(context, udid, false);
   // Someone else's boot, or none at all without -b: wait, as the real command does.
-  while (World::load(context).device(udid)->state != "Booted") {
+  while (true) {
+    const World now = World::load(context);
+    const Device* waited = now.device(udid);
+    if (!waited) throw ToolError("Invalid device: " + udid, 148);  // deleted while we waited
+    if (waited->state == "Booted") break;
     if (!Signals::sleepFor(kBootMs)) return 1;
   }
   writeOut("Device booted.\n");
@@ -122,9 +132,10 @@ int shutdown(const Context& context, const std::vector<std::string>& args) {
   std::vector<std::string> stopping;
   World::update(context, [&](World& world) {
     for (Device* device : named(world, which)) {
-      if (device->state == "Shutdown") {
+      // issue.simctl-shutdown.already-shutdown.stderr.txt; "Shutting Down" as in maestro#8's lookup text.
+      if (stateOf(*device) == "Shutdown" || stateOf(*device) == "Shutting Down") {
         if (which == "all") continue;
-        simError(405, "Unable to shutdown device in current state: Shutdown");
+        simError(405, "Unable to shutdown device in current state: " + stateOf(*device));
       }
       device->state = "Shutting Down";
       endApps(world, *device);
@@ -146,8 +157,8 @@ int erase(const Context& context, const std::vector<std::string>& args) {
   World::update(context, [&](World& world) {
     auto devices = named(world, args[1]);
     for (Device* device : devices) {
-      if (device->state != "Shutdown")
-        simError(405, "Unable to erase contents and settings in current state: " + device->state);
+      if (stateOf(*device) != "Shutdown")
+        simError(405, "Unable to erase contents and settings in current state: " + stateOf(*device));
     }
     for (Device* device : devices) {
       stopSimulatorProcesses(*device);  // none while shut down; a stale record goes
@@ -159,9 +170,27 @@ int erase(const Context& context, const std::vector<std::string>& args) {
   return 0;
 }
 
+// What a user's `simctl delete U` leaves: the simulator gone from every listing, silently, as the real command
+// does; an unknown UDID gets the same "Invalid device" answer as every other command here.
+int remove(const Context& context, const std::vector<std::string>& args) {
+  if (args.size() < 2) usage(context);
+  World::update(context, [&](World& world) {
+    for (size_t i = 1; i < args.size(); ++i) {
+      Device& device = existing(world, args[i]);
+      endApps(world, device);
+      stopSimulatorProcesses(device);
+      forgetOverrides(context, device.udid);
+      const std::string udid = device.udid;
+      std::erase_if(world.devices, [&](const Device& d) { return d.udid == udid; });
+    }
+  });
+  return 0;
+}
+
 Device& booted(World& world, const std::string& udid) {
   Device& device = existing(world, udid);
-  if (device.state != "Booted") simError(405, "Unable to lookup in current state: " + device.state);
+  // issue.simctl-install-launch.device-shutdown.stderr.txt, with code 405 and "Shutting Down" as in maestro#8.
+  if (stateOf(device) != "Booted") simError(405, "Unable to lookup in current state: " + stateOf(device));
   return device;
 }
 
@@ -275,6 +304,7 @@ int runSimctlDeviceCommand(const Context& context, const std::vector<std::string
   if (command == "bootstatus") return bootstatus(context, args);
   if (command == "shutdown") return shutdown(context, args);
   if (command == "erase") return erase(context, args);
+  if (command == "delete") return remove(context, args);
   if (command == "install") return install(context, args);
   if (command == "launch") return launch(context, args);
   if (command == "terminate") return terminate(context, args);

@@ -12,6 +12,7 @@ namespace fakexcode {
 //   bootstatus U [-b]      waits until U has booted, booting it first with -b; at once when already booted
 //   shutdown U|all         -> Shutting Down -> Shutdown; its apps end; fails on a shut-down simulator
 //   erase U|all            forgets the installed apps and launchctl overrides; only when shut down
+//   delete U ...           removes the simulators (a user tidying up); their apps and processes end
 //   install U APP          only when booted; the bundle identifier comes from APP/Info.plist
 //   launch [--console|--console-pty] [--terminate-running-process] U BUNDLE
 //                          "BUNDLE: PID"; with --console stays attached and prints the app's lines

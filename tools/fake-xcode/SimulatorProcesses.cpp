@@ -12,7 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -175,13 +174,10 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
   ::close(ready[1]);
   while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
   }
-  // The root writes its pid once every service runs, then closes the pipe.
+  // The root writes its pid once every service runs, then closes the pipe; a root that dies closes it too. No
+  // time limit: starting a few hundred processes on a loaded machine takes as long as it takes.
   std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd descriptor{ready[0], POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&descriptor, 1, static_cast<int>(left.count())) == 0) break;
     char buffer[64];
     ssize_t got = ::read(ready[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
@@ -198,9 +194,17 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
 void stopSimulatorProcesses(Device& device) {
   if (isSimulatorRoot(device)) {
     ::kill(device.launchdPid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (stillRunning(device.launchdPid, device.launchdStartTime) && std::chrono::steady_clock::now() < deadline)
+    // A root slow to end its services (a loaded machine) is killed after a while; either way this returns only
+    // once it is gone, so a shut-down simulator never leaves processes behind.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool killed = false;
+    while (stillRunning(device.launchdPid, device.launchdStartTime)) {
+      if (!killed && std::chrono::steady_clock::now() > patience) {
+        ::kill(device.launchdPid, SIGKILL);
+        killed = true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   device.launchdPid = 0;
   device.launchdStartTime = 0;

@@ -108,6 +108,12 @@ World World::seeded() {
   };
   physical("Anna\u2019s iPhone", "18.2", true);
   physical("Anna\u2019s iPad", "17.5", false);
+  // A connected Apple TV with an old-style 40-digit identifier, as in
+  // tests/fixtures/xctrace/fastlane.DeviceManagerXCTraceOutput.txt ("Matthew's Apple TV (9.1) (82f1...)").
+  char tv[41];
+  std::snprintf(tv, sizeof tv, "%016llx%016llx%08x", static_cast<unsigned long long>(random()),
+                static_cast<unsigned long long>(random()), static_cast<unsigned>(random()));
+  world.physicalDevices.push_back({tv, "Anna\u2019s Apple TV", "18.2", true, {}, "tvOS"});
   return world;
 }
 

@@ -61,6 +61,7 @@ struct PhysicalDevice {
   std::string osVersion;  // 18.2
   bool connected = true;
   std::vector<InstalledApp> apps;
+  std::string platform = "iOS";  // tvOS for an Apple TV: listed by xctrace, no destination of an iOS scheme
 };
 
 // A long-running call of this tool root (a build, a hang), the only kind of process pkill and killall may
@@ -105,7 +106,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstalledApp, bundleIdentifier, 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
                                                 availabilityError, apps, shownState, shownPolls, launchdPid,
                                                 launchdStartTime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps, platform)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes, physicalDevices)
 

@@ -7,7 +7,9 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -24,6 +26,28 @@ namespace {
 constexpr int kXcodebuildUsage = 64;
 constexpr int kXcodebuildFailed = 65;
 constexpr int kXcodebuildNoInput = 66;
+constexpr int kXcodebuildDestination = 70;
+constexpr const char* kObjcWarnings =
+    "objc[82434]: Class AMSupportURLConnectionDelegate is implemented in both /usr/lib/libauthinstall.dylib "
+    "(0x212da2b90) and /Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/MobileDevice "
+    "(0x1046dc2c8). One of the two will be used. Which one is undefined.\n"
+    "objc[82434]: Class AMSupportURLSession is implemented in both /usr/lib/libauthinstall.dylib (0x212da2be0) and "
+    "/Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/MobileDevice (0x1046dc318). One "
+    "of the two will be used. Which one is undefined.\n";
+constexpr const char* kMacIdentifier = "00006000-0010000000000001";
+
+// "2026-05-30 21:20:47.937", the stamp xcodebuild's own log lines start with.
+std::string timestamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char millis[16];
+  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
+  return std::string(text) + millis;
+}
 
 struct Arguments {
   std::vector<std::string> actions;
@@ -145,7 +169,7 @@ std::string platformFor(const Context& context, const Arguments& args) {
       else if (value == "macOS") platform = "macosx";
       else platform = "iphoneos";
     } else if (key == "id") {
-      platform = World::load(context).device(value) ? "iphonesimulator" : "iphoneos";
+      platform = value == kMacIdentifier ? "macosx" : World::load(context).device(value) ? "iphonesimulator" : "iphoneos";
     }
   }
   return platform;
@@ -166,6 +190,73 @@ BuildPlan planOf(const Context& context, const Arguments& args, std::string acti
   return plan;
 }
 
+// The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape: connected
+// devices, available iOS simulators, this Mac when the project has a Mac target, and the two generic ones.
+std::vector<std::string> availableDestinations(const BuildPlan& plan, const World& world) {
+  std::vector<std::string> lines;
+  if (plan.scenario.supportsMac) lines.push_back("{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }");
+  for (const auto& device : world.physicalDevices) {
+    if (device.connected && device.platform == "iOS") lines.push_back("{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }");
+  }
+  lines.push_back("{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }");
+  lines.push_back("{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:placeholder, "
+                  "name:Any iOS Simulator Device }");
+  for (const auto& device : world.devices) {
+    const Runtime* runtime = world.runtime(device.runtime);
+    if (!device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
+    lines.push_back("{ platform:iOS Simulator, arch:arm64, id:" + device.udid + ", OS:" + runtime->version + ", name:" +
+                    device.name + " }");
+  }
+  return lines;
+}
+
+bool destinationExists(const BuildPlan& plan, const World& world, const std::string& specifier) {
+  std::stringstream parts(specifier);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    auto equals = part.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = part.substr(0, equals);
+    const std::string value = part.substr(equals + 1);
+    if (key == "platform" && value == "macOS" && !plan.scenario.supportsMac) return false;
+    if (key != "id") continue;
+    if (value == kMacIdentifier) return plan.scenario.supportsMac;
+    bool found = false;
+    for (const auto& device : world.physicalDevices)
+      found = found || (device.identifier == value && device.connected && device.platform == "iOS");
+    if (const Device* simulator = world.device(value)) {
+      const Runtime* runtime = world.runtime(simulator->runtime);
+      found = simulator->isAvailable && runtime && runtime->isAvailable && runtime->platform == "iOS";
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// A destination that names nothing this scheme can run on fails before any work, with no JSON. Imitates
+// tests/fixtures/show-build-settings/sweetpad.showBuildSettings-FAILED-no-destination.txt (the "Writing error
+// result bundle" line, the tab-indented specifier and the available destinations); a build or archive prints the
+// same without "Could not configure request to show build settings: ", and xcodebuild exits 70 for both.
+void checkDestination(const BuildPlan& plan, const Arguments& args, bool showingSettings) {
+  if (!args.destination) return;
+  const World world = World::load(*plan.context);
+  if (destinationExists(plan, world, *args.destination)) return;
+  std::string specifier;
+  std::stringstream parts(*args.destination);
+  for (std::string part; std::getline(parts, part, ',');) {
+    if (auto equals = part.find('='); equals != std::string::npos) part[equals] = ':';
+    specifier += (specifier.empty() ? "" : ", ") + part;
+  }
+  std::string message = std::string(showingSettings ? "Could not configure request to show build settings: " : "") +
+                        "Unable to find a destination matching the provided destination specifier:\n\t\t{ " + specifier +
+                        " }\n\n\tAvailable destinations for the \"" + plan.scheme + "\" scheme:";
+  for (const auto& line : availableDestinations(plan, world)) message += "\n\t\t" + line;
+  writeErr(timestamp() + " xcodebuild[" + std::to_string(::getpid()) + ":" + std::to_string(::getpid() * 7 % 100000000) +
+           "] Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
+           std::to_string(::getpid()) + ".xcresult\n");
+  xcodebuildError(message, kXcodebuildDestination);
+}
+
 void checkScheme(const BuildPlan& plan, bool needed) {
   const char* kind = plan.container.workspace ? "workspace" : "project";
   if (plan.scheme.empty()) {
@@ -175,12 +266,16 @@ void checkScheme(const BuildPlan& plan, bool needed) {
     }
     return;
   }
-  for (const auto& scheme : plan.scenario.schemes) {
-    if (scheme == plan.scheme) return;
-  }
+  if (plan.scenario.scheme(plan.scheme)) return;
   xcodebuildError(std::string("The ") + kind + " named \"" + plan.container.name + "\" does not contain a scheme named \"" +
                       plan.scheme + "\". The \"-list\" option can be used to find the names of the schemes in the " + kind + ".",
                   kXcodebuildFailed);
+}
+
+std::vector<std::string> schemeNames(const Scenario& scenario) {
+  std::vector<std::string> names;
+  for (const auto& scheme : scenario.schemes) names.push_back(scheme.name);
+  return names;
 }
 
 int listing(const BuildPlan& plan) {
@@ -189,14 +284,14 @@ int listing(const BuildPlan& plan) {
   nlohmann::ordered_json object;
   if (plan.container.workspace) {
     object["name"] = plan.container.name;
-    object["schemes"] = plan.scenario.schemes;
+    object["schemes"] = schemeNames(plan.scenario);
     writeOut(appleJson({{"workspace", object}}));
   } else {
     std::vector<std::string> targets;
     for (const auto& target : plan.scenario.targets) targets.push_back(target.name);
     object["configurations"] = plan.scenario.configurations;
     object["name"] = plan.container.name;
-    object["schemes"] = plan.scenario.schemes;
+    object["schemes"] = schemeNames(plan.scenario);
     object["targets"] = targets;
     writeOut(appleJson({{"project", object}}));
   }
@@ -206,10 +301,13 @@ int listing(const BuildPlan& plan) {
 int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
   if (!args.json) throw ToolError("fake-xcode: xcodebuild -showBuildSettings is answered only with -json", kUsage);
   checkScheme(plan, true);
+  checkDestination(plan, args, true);
   if (!replay(plan.scenario.showBuildSettings)) return 0;
   if (plan.scenario.showBuildSettings.exitStatus != 0) return plan.scenario.showBuildSettings.exitStatus;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const auto& target : plan.scenario.targets) {
+  // A workspace scheme lists its targets in build order, a library before the app that links it, as in
+  // tests/fixtures/show-build-settings/sweetpad.tuist-static-libraries.6-targets.Debug.iOS-Simulator.json.
+  for (const auto& target : plan.scenario.targetsOf(plan.scheme)) {
     nlohmann::ordered_json entry;
     entry["action"] = plan.action;
     entry["buildSettings"] = buildSettings(plan, target);
@@ -234,7 +332,6 @@ std::string defaultArchivePath(const BuildPlan& plan) {
 // One action: replay its step and, when it succeeds, leave what the real action leaves.
 int perform(const Context& context, const Arguments& args, const std::string& action) {
   BuildPlan plan = planOf(context, args, action);
-  if (action == "build" || action == "archive") checkScheme(plan, true);
   const Step& step = action == "clean" ? plan.scenario.clean
                      : action == "archive" ? plan.scenario.archive
                      : action == "resolve" ? plan.scenario.resolve
@@ -256,6 +353,9 @@ int perform(const Context& context, const Arguments& args, const std::string& ac
 int runXcodebuild(const Context& context, const std::vector<std::string>& rawArgs) {
   const Arguments args = parse(rawArgs);
   if (args.version) {
+    // Some installations print framework warnings first: the "noisy" scenario imitates
+    // tests/fixtures/version-output/go-xcode.xcodebuild-version.xcode13.2.1-objc-warnings-first.txt.
+    if (context.config.scenario == "noisy") writeOut(kObjcWarnings);
     writeOut("Xcode " + context.config.xcodeVersion + "\nBuild version " + context.config.xcodeBuild + "\n");
     return 0;
   }
@@ -269,6 +369,14 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
     if (action != "build" && action != "clean" && action != "archive" && action != "resolve") {
       throw ToolError("fake-xcode: xcodebuild " + action + " is not answered by the stand-in", kUsage);
     }
+  }
+  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans nothing.
+  for (const auto& action : actions) {
+    if (action != "build" && action != "archive") continue;
+    const BuildPlan plan = planOf(context, args, action);
+    checkScheme(plan, true);
+    checkDestination(plan, args, false);
+    break;
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {

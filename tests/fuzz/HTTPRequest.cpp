@@ -1,15 +1,15 @@
-// libFuzzer target for the agent API's request parser; its seed corpus also runs as an ordinary test.
-
+// The request parser: one parse of the whole buffer agrees with the reader fed in two reads, and a parsed
+// request frames an answer.
+#include "FuzzCheck.h"
 #include "agent/HTTPRequest.h"
 #include "agent/HTTPResponse.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvale;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto bytes = fuzz::text(data, size);
   auto whole = HTTPRequest::parse(bytes);
 
   // Fed in two reads, the reader must agree with one parse of the whole buffer.
@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t split = size ? data[0] % (size + 1) : 0;
   auto outcome = reader.append(bytes.substr(0, split));
   if (outcome == HTTPRequestReader::Outcome::incomplete) outcome = reader.append(bytes.substr(split));
-  if ((outcome == HTTPRequestReader::Outcome::complete) != whole.has_value()) std::abort();
-  if (whole && !(reader.request() == *whole)) std::abort();
+  fuzz::fuzzCheck((outcome == HTTPRequestReader::Outcome::complete) == whole.has_value(), "the reader and one parse disagree");
+  fuzz::fuzzCheck(!whole || reader.request() == *whole, "the reader read another request");
 
   if (whole) {
-    if (!whole->fault && whole->body.size() != static_cast<std::size_t>(whole->contentLength)) std::abort();
+    fuzz::fuzzCheck(whole->fault || whole->body.size() == static_cast<std::size_t>(whole->contentLength), "the body is not Content-Length long");
     whole->wantsWait();
     HTTPResponse answer = HTTPResponse::error(400, "No route for " + whole->method + " " + whole->path + ".");
-    if (answer.status != 400 || answer.data().empty()) std::abort();
+    fuzz::fuzzCheck(answer.status == 400 && !answer.data().empty(), "an error answer did not frame");
   }
   return 0;
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "presenters/StatusRowPresenter.h"
+#include "views/ProjectStore.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+
+namespace corvale {
+
+// Phase, elapsed time, issue counts and the status message of the shown project. No controls.
+class StatusRowView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StatusRowView(ProjectStore store, QWidget* parent = nullptr);
+
+ private:
+  void render(const StatusRowPresenter::Row& row);
+
+  QLabel* m_symbol;
+  QLabel* m_title;
+  QLabel* m_elapsed;
+  QLabel* m_errorSymbol;
+  QLabel* m_errors;
+  QLabel* m_warningSymbol;
+  QLabel* m_warnings;
+  QLabel* m_message;
+  QPropertyAnimation* m_pulse;
+  QString m_fullMessage;
+};
+
+}  // namespace corvale

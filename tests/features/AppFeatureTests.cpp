@@ -1,0 +1,264 @@
+#include "AppFeatureHarness.h"
+
+#include "support/LogStore.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace corvale::testing {
+namespace {
+
+using AF = AppFeature;
+using PF = ProjectFeature;
+
+std::vector<Project> saved(const AF::State& state) { return state.savedProjects.get().elements(); }
+
+// What a fresh launch would read from projects.json.
+std::vector<Project> savedOnDisk(AppHarness& h) {
+  SharedRegistry fresh;
+  return AF::State::make(fresh, h.deps.paths).savedProjects.get().elements();
+}
+
+AF::Action iconLookup(const UUID& id) { return AF::ProjectsAction{id, PF::LoadIcon{}}; }
+AF::Action noIconFound(const UUID& id) { return AF::ProjectsAction{id, PF::IconLoaded{std::nullopt, std::nullopt}}; }
+
+void writeLog(AppHarness& h, const UUID& id) { std::ofstream(LogStore::url(h.deps.paths, id)) << "line\n"; }
+
+TEST(AppFeature, PickedProjectsAreAddedOncePerPathAndTheLastAddedIsSelected) {
+  AppHarness h;
+  Project old = AppHarness::project(9, "Old");
+  auto initial = h.state({old});
+  initial.selectedProjectID = old.id;
+  initial.isImportingFile = true;
+  auto store = h.store(initial);
+
+  Project shop{.id = AppHarness::id(0), .name = "Shop", .path = "/Users/dev/Shop/Shop.xcodeproj", .configuration = "Debug"};
+  // A folder URL's trailing slash is not part of the path; only the last extension goes from the name.
+  Project tools{.id = AppHarness::id(1), .name = "My.Tools", .path = "/Users/dev/Tools/My.Tools.xcworkspace",
+                .configuration = "Debug"};
+  store->send(AF::ProjectsPicked{{"/Users/dev/Shop/Shop.xcodeproj", old.path, "/Users/dev/Tools/My.Tools.xcworkspace/",
+                                  "/Users/dev/Shop/Shop.xcodeproj"}},
+              [&](AF::State& s) {
+                s.isImportingFile = false;
+                s.projects.append(h.projectState(shop));
+                s.projects.append(h.projectState(tools));
+                s.selectedProjectID = tools.id;
+              });
+  store->receive(iconLookup(shop.id));
+  store->receive(iconLookup(tools.id));
+  store->receiveInAnyOrder({noIconFound(shop.id), noIconFound(tools.id)});
+  EXPECT_EQ(saved(store->state()), (std::vector<Project>{old, shop, tools}));
+  EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{old, shop, tools}));
+
+  // Only known paths: nothing is added, nothing is asked, the selection stays.
+  store->send(AF::AddProjectTapped{}, [](AF::State& s) { s.isImportingFile = true; });
+  store->send(AF::ProjectsPicked{{old.path, tools.path + "/"}}, [](AF::State& s) { s.isImportingFile = false; });
+  store->finish();
+  EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{old, shop, tools}));
+}
+
+TEST(AppFeature, RemovingAProjectForgetsItDeletesItsLogAndMovesTheSelectionOnlyWhenItWasSelected) {
+  Project a = AppHarness::project(1, "A"), b = AppHarness::project(2, "B"), c = AppHarness::project(3, "C");
+  struct Case {
+    std::vector<Project> projects;
+    UUID selected;
+    UUID removed;
+    std::optional<UUID> selectedAfter;
+  } cases[] = {
+      {{a, b, c}, b.id, b.id, a.id},  // the first remaining
+      {{a, b, c}, a.id, a.id, b.id},
+      {{a, b, c}, a.id, c.id, a.id},  // not the selected one: the selection stays
+      {{a}, a.id, a.id, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed.uuidString());
+    AppHarness h;
+    auto initial = h.state(c.projects);
+    initial.selectedProjectID = c.selected;
+    for (const auto& project : c.projects) writeLog(h, project.id);
+    auto store = h.store(initial);
+
+    store->send(AF::RemoveProject{c.removed}, [&](AF::State& s) {
+      s.projects.remove(c.removed);
+      s.selectedProjectID = c.selectedAfter;
+    });
+    store->finish();
+    std::vector<Project> remaining;
+    for (const auto& project : c.projects)
+      if (project.id != c.removed) remaining.push_back(project);
+    EXPECT_EQ(saved(store->state()), remaining);
+    EXPECT_EQ(savedOnDisk(h), remaining);
+    for (const auto& project : c.projects)
+      EXPECT_EQ(std::filesystem::exists(LogStore::url(h.deps.paths, project.id)), project.id != c.removed);
+  }
+}
+
+TEST(AppFeature, ARemovedProjectsEffectsAreCancelledAndItsLaterActionsAreDropped) {
+  AppHarness h;
+  Project a = AppHarness::project(1, "A"), b = AppHarness::project(2, "B");
+  writeLog(h, a.id);
+  auto store = h.store(h.state({a, b}));
+
+  // The console's refresh runs on the clock until something cancels it.
+  store->send(AF::ProjectsAction{a.id, PF::SetLogExpanded{true}}, [](AF::State& s) { s.projects[0].isLogExpanded = true; });
+  store->receive(AF::ProjectsAction{a.id, PF::LogTailLoaded{"line\n"}}, [](AF::State& s) { s.projects[0].logTail = "line\n"; });
+
+  store->send(AF::RemoveProject{a.id}, [&](AF::State& s) { s.projects.remove(a.id); });
+  store->send(AF::ProjectsAction{a.id, PF::SetLogExpanded{true}});
+  store->send(AF::ProjectsAction{a.id, PF::DelegateAction{{PF::Delegate::ConfigChanged{a}}}});
+  store->finish();  // fails while the refresh still runs
+  EXPECT_EQ(saved(store->state()), std::vector<Project>{b});
+  EXPECT_FALSE(std::filesystem::exists(LogStore::url(h.deps.paths, a.id)));
+}
+
+TEST(AppFeature, AProjectsReportRewritesItsSavedEntryInPlace) {
+  AppHarness h;
+  Project a = AppHarness::project(1, "A"), b = AppHarness::project(2, "B");
+  auto store = h.store(h.state({a, b}));
+
+  store->send(AF::ProjectsAction{a.id, PF::SchemeSelected{"A-Mac"}}, [](AF::State& s) { s.projects[0].project.scheme = "A-Mac"; });
+  a.scheme = "A-Mac";
+  store->receive(AF::ProjectsAction{a.id, PF::DelegateAction{{PF::Delegate::ConfigChanged{a}}}});
+  store->finish();
+  EXPECT_EQ(saved(store->state()), (std::vector<Project>{a, b}));
+  EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{a, b}));
+}
+
+TEST(AppFeature, AnUnreadableProjectListIsSetAsideBeforeTheFirstWrite) {
+  AppHarness h;
+  std::ofstream(h.projectsFile()) << "[{\"id\": \"not a uuid\"";
+  auto store = h.store(h.state());
+  Project shop{.id = AppHarness::id(0), .name = "Shop", .path = "/Users/dev/Shop/Shop.xcodeproj", .configuration = "Debug"};
+
+  store->send(AF::ProjectsPicked{{shop.path}}, [&](AF::State& s) {
+    s.projects.append(h.projectState(shop));
+    s.selectedProjectID = shop.id;
+  });
+  store->receive(iconLookup(shop.id));
+  store->receive(noIconFound(shop.id));
+  store->finish();
+  std::ifstream aside(h.projectsFile().string() + ".unreadable");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "[{\"id\": \"not a uuid\"");
+  EXPECT_EQ(savedOnDisk(h), std::vector<Project>{shop});
+}
+
+TEST(AppFeature, OnboardingAskingForAProjectClosesItsSheetAndOpensThePanel) {
+  AppHarness h;
+  auto initial = h.state();
+  initial.activeSheet = AF::ActiveSheet::onboarding;
+  auto store = h.store(initial);
+
+  store->send(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::addProjectRequested}});
+  store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
+  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+  store->receive(AF::AddProjectTapped{}, [](AF::State& s) { s.isImportingFile = true; });
+  store->finish();
+  EXPECT_EQ(h.deps.defaults->boolValue("corvale.hasCompletedOnboarding"), true);
+}
+
+TEST(AppFeature, OnlyTheFirstCloseOfTheOnboardingSheetCompletesOnboardingAndStartsTheLaunchCheck) {
+  struct Case {
+    AF::ActiveSheet sheet;
+    bool completed;
+    bool launchCheck;
+  } cases[] = {
+      {AF::ActiveSheet::onboarding, false, true},
+      {AF::ActiveSheet::onboarding, true, false},
+      {AF::ActiveSheet::update, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(rawValue(c.sheet)) + (c.completed ? " completed" : ""));
+    AppHarness h;
+    auto initial = h.state();
+    initial.activeSheet = c.sheet;
+    initial.onboarding.hasCompleted.set(c.completed);
+    auto store = h.store(initial);
+
+    store->send(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::finished}});
+    store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
+    if (c.launchCheck) store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+    store->finish();
+    EXPECT_EQ(store->state().onboarding.hasCompleted.get(), c.completed || c.sheet == AF::ActiveSheet::onboarding);
+  }
+}
+
+TEST(AppFeature, AnUpdateFoundWhileOnboardingShowsWaitsButACheckAskedForReplacesTheSheet) {
+  AppHarness h;
+  auto initial = h.state();
+  initial.activeSheet = AF::ActiveSheet::onboarding;
+  auto store = h.store(initial);
+  UpdateFeature::Action found = UpdateFeature::CheckResponse{{.version = "9.0"}};
+
+  store->send(AF::UpdatesAction{found}, [](AF::State& s) { s.updates.available = {{.version = "9.0"}}; });
+  store->send(AF::CheckForUpdatesTapped{});
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckTapped{}}, [](AF::State& s) { s.activeSheet = AF::ActiveSheet::update; });
+  store->send(AF::UpdatesAction{UpdateFeature::SkipTapped{}}, [](AF::State& s) { s.updates.available.reset(); });
+  store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
+
+  // With no sheet showing, a found update presents its sheet.
+  store->send(AF::UpdatesAction{found}, [](AF::State& s) {
+    s.updates.available = {{.version = "9.0"}};
+    s.activeSheet = AF::ActiveSheet::update;
+  });
+  store->finish();
+}
+
+TEST(AppFeature, AFloorArrivingClosesTheSheetWithoutCompletingOnboarding) {
+  AppHarness h;
+  auto initial = h.state();
+  initial.activeSheet = AF::ActiveSheet::onboarding;
+  auto store = h.store(initial);
+  MinimumVersion floor{.version = "99.0", .issuedAt = 7};
+
+  store->send(AF::UpdateRequirementLoaded{floor}, [&](AF::State& s) {
+    s.requiredUpdate = floor;
+    s.activeSheet.reset();
+  });
+  store->send(AF::UpdateRequirementLoaded{std::nullopt}, [](AF::State& s) { s.requiredUpdate.reset(); });
+  store->finish();
+  EXPECT_FALSE(store->state().onboarding.hasCompleted.get());
+}
+
+TEST(AppFeature, TheFirstAppearanceBuildsTheSavedProjectsAndLaterOnesOnlyRefresh) {
+  AppHarness h;
+  Project a = AppHarness::project(1, "A"), b = AppHarness::project(2, "B");
+  auto initial = h.state();
+  initial.savedProjects.set(IdentifiedVector<Project>{a, b});
+  auto polls = std::make_shared<std::atomic<int>>(0);
+  h.deps.simulatorClient.list = [polls](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+    ++*polls;
+    return std::vector<Simulator>{};
+  };
+  h.deps.slimClient.measure = [](const std::vector<std::string>&, std::stop_token) {
+    return std::map<std::string, SimulatorFootprint>{};
+  };
+  auto store = h.store(initial);
+  std::vector<AF::Action> refreshed = {noIconFound(a.id), noIconFound(b.id), AF::UpdateRequirementLoaded{std::nullopt},
+                                       AF::SimulatorsMonitored{}, AF::SimulatorFootprintsMeasured{}};
+
+  store->send(AF::OnAppear{}, [&](AF::State& s) {
+    s.projects.append(h.projectState(a));
+    s.projects.append(h.projectState(b));
+    s.selectedProjectID = a.id;
+    s.activeSheet = AF::ActiveSheet::onboarding;
+  });
+  store->receive(iconLookup(a.id));
+  store->receive(iconLookup(b.id));
+  store->receiveInAnyOrder(refreshed);
+
+  // Shown again: nothing is rebuilt (a project added meanwhile stays, none is doubled), the selection stays, and
+  // the monitor starts over with a poll at once.
+  store->send(AF::BindingAction{AF::Binding::selectedProjectID(b.id)}, [&](AF::State& s) { s.selectedProjectID = b.id; });
+  store->send(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
+  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+  store->send(AF::OnAppear{});
+  store->receive(iconLookup(a.id));
+  store->receive(iconLookup(b.id));
+  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+  store->receiveInAnyOrder(refreshed);
+  EXPECT_EQ(polls->load(), 2);
+  store->finishSkippingInFlightEffects();
+}
+
+}  // namespace
+}  // namespace corvale::testing

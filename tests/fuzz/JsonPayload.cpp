@@ -1,0 +1,24 @@
+// jsonPayload agrees with the plain definition (parse from every bracket in turn) and stays within the text.
+#include "FuzzCheck.h"
+#include "clients/JsonPayload.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<std::string_view> byDefinition(std::string_view text) {
+  for (auto at = text.find_first_of("[{"); at != std::string_view::npos; at = text.find_first_of("[{", at + 1))
+    if (nlohmann::json::accept(text.begin() + at, text.end())) return text.substr(at);
+  return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace corvale;
+  const auto text = fuzz::text(data, size);
+  const auto payload = jsonPayload(text);
+  if (size <= 4096) fuzz::fuzzCheck(payload == byDefinition(text), "jsonPayload differs from its definition");
+  fuzz::fuzzCheck(parseJsonPayload(text).has_value() == payload.has_value(), "parsed and unparsed payloads differ");
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Views send only what the user asked for: re-renders, project switches and replacements send nothing else.
+#include "views/LogConsoleView.h"
+#include "views/ProjectDetailView.h"
+#include "views/ProjectToolbar.h"
+
+#include "QtTestApp.h"
+#include "RecordingProjectStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using PF = ProjectFeature;
+using testing::RecordingProjectStore;
+
+BuildIssue issue(IssueSeverity severity, std::string message, std::optional<std::string> path = std::nullopt) {
+  return BuildIssue{UUID::random(), severity, std::move(path), 3, std::nullopt, std::move(message)};
+}
+
+TEST(ProjectViewsEcho, StateChangesUnderTheViewsSendNothing) {
+  testing::qtApp();
+  RecordingProjectStore recording;
+  auto view = std::make_unique<ProjectDetailView>(recording.store());
+  ProjectToolbar toolbar;
+  toolbar.setProject(recording.store());
+  view->show();
+  ASSERT_EQ(recording.sent(), (std::vector<PF::Action>{PF::OnAppear{}}));
+
+  std::vector<std::function<void(PF::State&)>> changes = {
+      [](PF::State& s) { s.isLoadingMetadata = true; },
+      [](PF::State& s) { s.availableSchemes = {"Shop", "Kit"}, s.availableConfigurations = {"Debug", "Beta"}; },
+      [](PF::State& s) { s.isLoadingMetadata = false, s.project.scheme = "Kit", s.project.configuration = "Beta"; },
+      [](PF::State& s) { s.project.attachOnRun = false; },
+      [](PF::State& s) { s.availableSimulators.append(testing::simulator("SIM", "iPhone 16", "iOS 18.2")); },
+      [](PF::State& s) { s.availableDevices.append(Device{"DEV", "Phone", "iOS 18.1"}); },
+      [](PF::State& s) { s.project.destinationUDID = "SIM"; },
+      [](PF::State& s) { s.slimStatus.set({{"SIM", {4, SimulatorFootprint{20, 1 << 30}}}}); },
+      [](PF::State& s) { s.availableSimulators.find("SIM")->state = Simulator::State::booted; },
+      [](PF::State& s) { s.isLogExpanded = true; },
+      [](PF::State& s) { s.phase = BuildPhase::building, s.elapsed = 3; },
+      [](PF::State& s) { s.logTail = "line 1\n"; },
+      [](PF::State& s) { s.issues.append(issue(IssueSeverity::error, "bad", "/p/A.swift")); },
+      [](PF::State& s) { s.logTail += "line 2\n", s.elapsed = 4; },
+      [](PF::State& s) { s.issues.append(issue(IssueSeverity::warning, "meh")); },
+      [](PF::State& s) { s.phase = BuildPhase::failed, s.statusMessage = "Build failed."; },
+      [](PF::State& s) { s.pendingReset = ResetKind::spmCache; },
+      [](PF::State& s) { s.pendingReset.reset(); },
+      [](PF::State& s) { s.isEditingVersion = true; },
+      [](PF::State& s) { s.marketingVersion = "1.2", s.buildNumber = "7"; },
+      [](PF::State& s) { s.isEditingVersion = false; },
+      [](PF::State& s) { s.issues = {}, s.isLogExpanded = false, s.logTail.clear(); },
+      [](PF::State& s) { s.project.destinationUDID = Project::macDestinationID, s.project.scheme = "Shop"; },
+  };
+  for (auto& change : changes) {
+    recording.change(change);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(recording.sent(), (std::vector<PF::Action>{PF::OnAppear{}}));
+
+  // The replaced view stops the log refresh as it goes, even without a hide.
+  view.reset();
+  EXPECT_EQ(recording.sent().back(), PF::Action(PF::ViewDisappeared{}));
+}
+
+TEST(ProjectViewsEcho, ToolbarSendsToTheProjectBoundLast) {
+  testing::qtApp();
+  RecordingProjectStore shown, before;
+  ProjectToolbar toolbar;
+  toolbar.setProject(before.store());
+  toolbar.setProject(shown.store());
+  auto* build = toolbar.findChild<QAction*>("build");
+  ASSERT_TRUE(build);
+  ASSERT_TRUE(build->isEnabled());
+  build->trigger();
+  toolbar.findChild<QAction*>("reset:clean")->trigger();
+  EXPECT_TRUE(before.sent().empty());
+  EXPECT_EQ(shown.sent(), (std::vector<PF::Action>{PF::BuildTapped{}, PF::ResetTapped{ResetKind::clean}}));
+
+  // Under a required update nothing that builds or resets is enabled; Stop still is.
+  toolbar.setBuildingPaused(true);
+  EXPECT_FALSE(build->isEnabled());
+  EXPECT_FALSE(toolbar.findChild<QAction*>("archive")->isEnabled());
+  EXPECT_FALSE(toolbar.findChild<QAction*>("reset:clean")->isEnabled());
+  shown.change([](PF::State& s) { s.phase = BuildPhase::running; });
+  EXPECT_TRUE(toolbar.findChild<QAction*>("stop")->isVisible());
+  EXPECT_TRUE(toolbar.findChild<QAction*>("stop")->isEnabled());
+
+  toolbar.setProject(std::nullopt);
+  EXPECT_FALSE(toolbar.findChild<QAction*>("stop")->isVisible());
+}
+
+TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnlyWithoutAFilter) {
+  testing::qtApp();
+  LogConsoleView console;
+  console.resize(500, 200);
+  console.show();
+  auto* text = console.findChild<QPlainTextEdit*>("logText");
+  auto* filter = console.findChild<QLineEdit*>("logFilter");
+  auto* clear = console.findChild<QWidget*>("logClearFilter");
+  EXPECT_EQ(text->toPlainText(), "No output yet. Press Build to start.");
+  EXPECT_EQ(text->property("colourName").toString(), "secondary");
+
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += "Compiling File" + std::to_string(i) + ".swift\n";
+  console.setText(log);
+  EXPECT_EQ(text->toPlainText().toStdString(), log);
+  EXPECT_EQ(text->property("colourName").toString(), "");
+  EXPECT_EQ(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
+
+  // The user selects a word; more output arrives: the selection stays and the document only grew.
+  QTextCursor selection = text->textCursor();
+  selection.setPosition(10);
+  selection.setPosition(20, QTextCursor::KeepAnchor);
+  text->setTextCursor(selection);
+  QString selected = text->textCursor().selectedText();
+  log += "Linking Shop\n";
+  console.setText(log);
+  EXPECT_EQ(text->textCursor().selectedText(), selected);
+  EXPECT_EQ(text->toPlainText().toStdString(), log);
+
+  // A filter holds the view where the reader put it, spaces only included.
+  filter->setText("   ");
+  EXPECT_TRUE(clear->isVisible());
+  text->verticalScrollBar()->setValue(5);
+  console.setText(log + "more\n");
+  EXPECT_EQ(text->verticalScrollBar()->value(), 5);
+
+  QTest::keyClicks(filter, "file1");
+  EXPECT_TRUE(text->toPlainText().startsWith("Compiling File1.swift\nCompiling File10.swift"));
+  filter->setText("nothing here");
+  EXPECT_EQ(text->toPlainText(), "No lines match \u201cnothing here\u201d.");
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_EQ(filter->text(), "");
+  EXPECT_FALSE(clear->isVisible());
+  EXPECT_EQ(text->toPlainText().toStdString(), log + "more\n");
+}
+
+}  // namespace
+}  // namespace corvale
