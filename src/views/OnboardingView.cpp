@@ -1,6 +1,7 @@
 #include "views/OnboardingView.h"
 
 #include "views/Binding.h"
+#include "views/ButtonStyle.h"
 #include "views/Colours.h"
 #include "views/Symbols.h"
 #include "views/TextStyle.h"
@@ -137,10 +138,10 @@ OnboardingView::OnboardingView(OnboardingStore store, std::function<void()> onDi
   // Escape must not complete onboarding (and start the launch check) by accident; Return presses the page's
   // main button, whichever one has focus.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  escape->setContext(Qt::WindowShortcut);
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { pressDefault(); });
   }
 
@@ -224,10 +225,8 @@ QWidget* OnboardingView::makeRequirementsPage() {
   mono.setStyleHint(QFont::Monospace);
   command->setFont(mono);
   command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  command->setAutoFillBackground(true);
-  command->setBackgroundRole(QPalette::Base);
   command->setMargin(8);
-  command->setStyleSheet("border-radius: 6px;");
+  command->setStyleSheet("background: palette(base); border-radius: 6px;");
   commandLine->addWidget(command, 1);
   auto* copy = new QToolButton;
   copy->setObjectName("onboarding.copyCommand");
@@ -269,7 +268,8 @@ QWidget* OnboardingView::makeAddProjectPage() {
   choose->setObjectName("onboarding.chooseProject");
   choose->setAutoDefault(false);
   choose->setMinimumHeight(32);
-  Symbols::set(choose, "plus", "", 16);
+  ButtonStyle::prominent(choose);
+  Symbols::set(choose, "plus", "white", 16);  // on the accent fill
   connect(choose, &QPushButton::clicked, this,
           [this] { m_store.send(OnboardingFeature::AddFirstProjectTapped{}); });
   auto* chooseRow = new QHBoxLayout;
@@ -304,6 +304,8 @@ QWidget* OnboardingView::makeFooter() {
   m_done = button("Done", "onboarding.done");
   m_continue->setDefault(true);
   m_done->setDefault(true);
+  ButtonStyle::prominent(m_continue);
+  ButtonStyle::prominent(m_done);
   connect(m_back, &QPushButton::clicked, this, [this] { m_store.send(OnboardingFeature::BackTapped{}); });
   connect(m_skip, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_continue, &QPushButton::clicked, this, [this] { m_store.send(OnboardingFeature::NextTapped{}); });

@@ -52,8 +52,9 @@ QWidget* SettingsForm::labelledRow(const QString& title, QWidget* value) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(plainLabel(title), 0, Qt::AlignTop);
-  layout->addStretch(1);
-  layout->addWidget(value, 0, Qt::AlignTop | Qt::AlignRight);
+  // The value takes the rest of the row, so a wrapping text breaks at the row's width, not at its own hint.
+  if (auto* label = qobject_cast<QLabel*>(value)) label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  layout->addWidget(value, 1, Qt::AlignTop);
   return row;
 }
 

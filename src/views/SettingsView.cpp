@@ -11,15 +11,12 @@
 
 namespace corvale {
 
-SettingsView::SettingsView(RootViewStore store, SharedRegistry& registry, const Paths& paths, AgentServer& server,
+SettingsView::SettingsView(UpdateStore updates, SharedRegistry& registry, const Paths& paths, AgentServer& server,
                            Workspace workspace, QWidget* parent)
     : QTabWidget(parent) {
   setObjectName("settings");
   setFixedSize(480, 380);
   setDocumentMode(true);
-  auto updates = store.scope<UpdateFeature::State, UpdateFeature::Action>(
-      [](const AppFeature::State& state) { return &state.updates; },
-      [](const UpdateFeature::Action& action) { return AppFeature::Action(AppFeature::UpdatesAction{action}); });
   for (const auto& tab : SettingsTab::all()) {
     QWidget* page = nullptr;
     if (tab.id == "updates") {

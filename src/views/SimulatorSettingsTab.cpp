@@ -1,6 +1,7 @@
 #include "views/SimulatorSettingsTab.h"
 
 #include "presenters/SimulatorSettingsPresenter.h"
+#include "views/QtText.h"
 #include "views/SettingsForm.h"
 #include "views/SharedBinding.h"
 #include "views/TextStyle.h"
@@ -31,7 +32,7 @@ SimulatorSettingsTab::SimulatorSettingsTab(Shared<SlimSettings> settings, QWidge
 
   auto shown = SimulatorSettingsPresenter::present(m_settings.get());
   auto* first = form->addSection({}, SimulatorSettingsPresenter::reduceFooter);
-  m_reduce = new QCheckBox(SimulatorSettingsPresenter::reduceTitle);
+  m_reduce = new QCheckBox(actionText(SimulatorSettingsPresenter::reduceTitle));
   m_reduce->setObjectName("simulatorSettings.reduce");
   first->addWidget(m_reduce);
   connect(m_reduce, &QCheckBox::clicked, this,
@@ -39,7 +40,7 @@ SimulatorSettingsTab::SimulatorSettingsTab(Shared<SlimSettings> settings, QWidge
 
   auto* keep = form->addSection(SimulatorSettingsPresenter::keepHeader);
   for (const auto& row : shown.categories) {
-    auto* box = new QCheckBox(QString::fromStdString(row.name));
+    auto* box = new QCheckBox(actionText(row.name));
     box->setObjectName(QString::fromStdString("simulatorSettings.keep." + row.id));
     auto* caption = SettingsForm::plainLabel(QString::fromStdString(row.caption), "secondary", true);
     caption->setObjectName(QString::fromStdString("simulatorSettings.caption." + row.id));

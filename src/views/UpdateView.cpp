@@ -2,6 +2,7 @@
 
 #include "support/AppInfo.h"
 #include "views/Binding.h"
+#include "views/ButtonStyle.h"
 #include "views/Colours.h"
 #include "views/Symbols.h"
 #include "views/TextStyle.h"
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvale {
 
@@ -69,7 +71,6 @@ void showIfChanged(QWidget* widget, bool visible) {
 UpdateView::UpdateView(UpdateStore store, Workspace workspace, std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_workspace(std::move(workspace)), m_onDismiss(std::move(onDismiss)) {
   setObjectName("update");
-  setFixedWidth(440);
   setMinimumHeight(220);
   setMaximumHeight(520);
   resize(440, 300);
@@ -98,15 +99,22 @@ UpdateView::UpdateView(UpdateStore store, Workspace workspace, std::function<voi
   layout->setSpacing(0);
   layout->addWidget(scroll, 1);
   layout->addWidget(divider);
-  layout->addWidget(makeFooter());
+  QWidget* footer = makeFooter();
+  layout->addWidget(footer);
+  // Where the system font runs wider than the Mac's, the footer's checkbox and its three buttons for an offer
+  // still fit side by side.
+  auto* row = footer->layout();
+  int offerRow = row->contentsMargins().left() + row->contentsMargins().right() + m_automatic->sizeHint().width() +
+                 4 * row->spacing() + m_skip->width() + m_later->width() + m_download->width();
+  setFixedWidth(std::max(440, offerRow));
 
   // Escape is the cancel button (Later with an offer, Close without); Return downloads an offer.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, [this] { m_onDismiss(); });
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
       if (m_download->isVisibleTo(this)) m_download->click();
     });
@@ -203,7 +211,7 @@ QWidget* UpdateView::makeFooter() {
   layout->setSpacing(10);
   m_automatic = new QCheckBox("Check automatically");
   m_automatic->setObjectName("update.checkAutomatically");
-  applyTextStyle(m_automatic, TextStyle::subheadline);
+  applyTextStyle(m_automatic, TextStyle::caption);  // a small control
   connect(m_automatic, &QCheckBox::clicked, this,
           [this](bool checked) { m_store.send(UpdateFeature::AutomaticChecksToggled{checked}); });
   layout->addWidget(m_automatic);
@@ -220,6 +228,9 @@ QWidget* UpdateView::makeFooter() {
   m_later = button("Later", "update.later");
   m_download = button("Download", "update.download");
   m_download->setDefault(true);
+  ButtonStyle::prominent(m_download);
+  for (auto* b : {m_close, m_skip, m_later, m_download}) ButtonStyle::fitToTitle(b);
+  m_automatic->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_close, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_later, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_skip, &QPushButton::clicked, this, [this] { m_store.send(UpdateFeature::SkipTapped{}); });

@@ -44,6 +44,8 @@ TEST_F(SimulatorSettingsTabTest, TogglesShowTheDefaultsAndWriteSimulatorsJson) {
   EXPECT_EQ(checked, 1);
   EXPECT_TRUE(child<QCheckBox>(tab, "simulatorSettings.keep.store")->isChecked());
   EXPECT_EQ(child<QLabel>(tab, "simulatorSettings.caption.widgets")->textFormat(), Qt::PlainText);
+  EXPECT_EQ(child<QCheckBox>(tab, "simulatorSettings.keep.widgets")->text(), "Widgets && Wallpaper");
+  EXPECT_EQ(reduce->text(), "Reduce simulator memory before Build && Run");
 
   int writes = 0;
   auto counting = settings.observe([&](const SlimSettings&) { ++writes; });
