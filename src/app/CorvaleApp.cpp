@@ -1,16 +1,172 @@
 #include "app/CorvaleApp.h"
 
-namespace corvale {
+#include "agent/AgentServer.h"
+#include "app/CorvaleCommands.h"
+#include "app/MainWindow.h"
+#include "app/QtImageThumbnailer.h"
+#include "clients/ProcessRegistry.h"
+#include "presenters/QuitConfirmation.h"
+#include "support/AppInfo.h"
+#include "support/HostMemory.h"
 
-CorvaleApp::CorvaleApp() : m_mainWindow(std::make_unique<QMainWindow>()) {
-  m_mainWindow->setObjectName("mainWindow");
-  m_mainWindow->setWindowTitle("Corvale");
-  m_mainWindow->setMinimumSize(320, 440);
-  m_mainWindow->resize(960, 640);
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <csignal>
+#include <filesystem>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace corvale {
+namespace {
+
+// Written by the signal handler, read by the notifier on the main thread.
+int quitSignalFds[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] auto written = ::write(quitSignalFds[0], &byte, 1);
 }
 
-CorvaleApp::~CorvaleApp() = default;
+QWidget* placeholderSettings(const RootStore&) {
+  auto* window = new QWidget;
+  window->setObjectName("settingsWindow");
+  window->setWindowTitle("Settings");
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(new QLabel("Settings", window));
+  window->resize(480, 380);
+  return window;
+}
 
-void CorvaleApp::showMainWindow() { m_mainWindow->show(); }
+}  // namespace
+
+CorvaleApp::Environment CorvaleApp::Environment::live() {
+  Environment environment;
+  environment.dependencies = Dependencies::live();
+  environment.dependencies.thumbnailer = std::make_shared<QtImageThumbnailer>();
+  environment.workspace = Workspace::live();
+  environment.ask = Ask::live();
+  environment.picker = ProjectPicker::live();
+  environment.settings = placeholderSettings;
+  environment.physicalMemory = [] { return static_cast<std::uint64_t>(hostPhysicalMemoryBytes()); };
+  Dependencies dependencies = environment.dependencies;
+  environment.startAgent = [dependencies](Store<AppFeature>& store) mutable {
+    static QtMainQueue agentQueue(qApp);
+    AgentServer::shared().attach(store, agentQueue, dependencies);
+    AgentServer::shared().start();
+  };
+  environment.stopAgent = [] { AgentServer::shared().stop(); };
+  environment.terminateTools = [] { ProcessRegistry::shared().terminateAll(); };
+  environment.exitApplication = [] { QCoreApplication::quit(); };
+  return environment;
+}
+
+CorvaleApp::CorvaleApp(Environment environment) : m_environment(std::move(environment)) {
+  // Creating an existing folder, or failing to, changes nothing.
+  std::error_code ignored;
+  std::filesystem::create_directories(m_environment.dependencies.paths.storageFolder(), ignored);
+  installQuitSignals();
+}
+
+CorvaleApp::~CorvaleApp() {
+  m_mainWindow.reset();
+  m_settings.reset();
+}
+
+Store<AppFeature>& CorvaleApp::store() {
+  if (!m_store) {
+    const Dependencies& dependencies = m_environment.dependencies;
+    m_store = std::make_unique<Store<AppFeature>>(AppFeature::State::make(*dependencies.shared, dependencies.paths),
+                                                  AppFeature(dependencies), m_queue);
+  }
+  return *m_store;
+}
+
+RootStore CorvaleApp::rootStore() { return RootStore::of(store()); }
+
+MainWindow* CorvaleApp::mainWindow() {
+  if (!m_mainWindow) {
+    AppView::Environment view;
+    view.workspace = m_environment.workspace;
+    view.picker = m_environment.picker;
+    view.projectPane = m_environment.projectPane;
+    view.sheet = m_environment.sheet;
+    view.requestQuit = [this] { requestQuit(); };
+    view.physicalMemory = m_environment.physicalMemory;
+    view.currentVersion = AppInfo::version();
+    auto* content = new AppView(rootStore(), std::move(view));
+    m_mainWindow = std::make_unique<MainWindow>(content, [this] { requestQuit(); });
+    m_commands = new CorvaleCommands(rootStore(), m_environment.workspace,
+                                     CorvaleCommands::Handlers{[this] { showSettings(); }, [this] { requestQuit(); }},
+                                     m_mainWindow->menuBar());
+  }
+  return m_mainWindow.get();
+}
+
+void CorvaleApp::launch() {
+  mainWindow()->show();
+  startAgentServerIfEnabled();
+}
+
+void CorvaleApp::startAgentServerIfEnabled() {
+  // Only an explicit false keeps it off; absent, true or a value of another type starts it.
+  auto enabled = m_environment.dependencies.defaults->boolValue("corvale.agentServerEnabled");
+  if (enabled && !*enabled) return;
+  if (m_environment.startAgent) m_environment.startAgent(store());
+}
+
+void CorvaleApp::showSettings() {
+  if (!m_settings && m_environment.settings) m_settings.reset(m_environment.settings(rootStore()));
+  if (!m_settings) return;
+  m_settings->show();
+  m_settings->raise();
+  m_settings->activateWindow();
+}
+
+void CorvaleApp::requestQuit() {
+  if (m_asking || m_terminating) return;
+  confirmQuitWhileBuilding(store().state().projects.elements(), [this](bool quit) {
+    if (quit) terminate();
+  });
+}
+
+void CorvaleApp::confirmQuitWhileBuilding(const std::vector<ProjectFeature::State>& projects,
+                                          std::function<void(bool)> answer) {
+  auto confirmation = QuitConfirmation::forProjects(projects);
+  if (!confirmation) return answer(true);
+  m_asking = true;
+  Question question{confirmation->message, confirmation->informativeText, confirmation->buttons};
+  m_environment.ask.ask(mainWindow(), question, [this, answer](std::optional<std::size_t> chosen) {
+    m_asking = false;
+    answer(chosen == 0);  // "Quit Anyway"
+  });
+}
+
+void CorvaleApp::terminate() {
+  if (m_terminating) return;
+  m_terminating = true;
+  if (m_environment.stopAgent) m_environment.stopAgent();
+  if (m_environment.terminateTools) m_environment.terminateTools();
+  if (m_environment.exitApplication) m_environment.exitApplication();
+}
+
+void CorvaleApp::installQuitSignals() {
+  if (quitSignalFds[0] >= 0) return;  // one application per process
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalFds) != 0) return;
+  auto* notifier = new QSocketNotifier(quitSignalFds[1], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char byte;
+    [[maybe_unused]] auto read = ::read(quitSignalFds[1], &byte, 1);
+    terminate();
+  });
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace corvale

@@ -7,7 +7,7 @@
 #include "runtime/Store.h"
 #include "views/ProjectStore.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QApplication>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "views/ProjectDetailView.h"
 #include "views/ProjectToolbar.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 #include "RecordingProjectStore.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "views/Colours.h"
 #include "views/Symbols.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QImage>
 #include <QLabel>

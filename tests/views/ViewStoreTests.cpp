@@ -2,7 +2,7 @@
 #include "runtime/IdentifiedVector.h"
 #include "views/ViewStore.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

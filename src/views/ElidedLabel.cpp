@@ -1,0 +1,28 @@
+#include "views/ElidedLabel.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace corvale {
+
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), m_mode(mode) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  if (this->text() != text) setText(text);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::minimumSizeHint().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QRect area = contentsRect();
+  QString shown = fontMetrics().elidedText(text(), m_mode, area.width());
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(area, static_cast<int>(alignment() | Qt::TextSingleLine), shown);
+}
+
+}  // namespace corvale

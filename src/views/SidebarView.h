@@ -1,0 +1,44 @@
+#pragma once
+
+#include "presenters/SidebarPresenter.h"
+#include "views/RootStore.h"
+#include "views/Workspace.h"
+
+#include <QWidget>
+#include <functional>
+
+class QListView;
+class QMenu;
+class QToolButton;
+
+namespace corvale {
+
+class SidebarModel;
+class SimulatorFootprintSection;
+
+// The left pane: the projects (busy first) with their selection bound to the root, each row's context menu,
+// the booted simulators' footprints, and the add and remove buttons.
+class SidebarView final : public QWidget {
+ public:
+  SidebarView(RootStore store, Workspace workspace, std::function<std::uint64_t()> physicalMemory,
+              QWidget* parent = nullptr);
+
+  QListView* projectList() const { return m_list; }
+  SidebarModel* model() const { return m_model; }
+  // The context menu of one row, as a right click opens it (the caller shows or deletes it).
+  QMenu* makeContextMenu(const UUID& id, QWidget* parent);
+
+ private:
+  void render(const SidebarPresentation& presentation);
+  void selectionMade();
+
+  RootStore m_store;
+  Workspace m_workspace;
+  SidebarModel* m_model = nullptr;
+  QListView* m_list = nullptr;
+  QToolButton* m_add = nullptr;
+  QToolButton* m_remove = nullptr;
+  bool m_rendering = false;
+};
+
+}  // namespace corvale

@@ -1,0 +1,106 @@
+#include "views/SidebarModel.h"
+#include "views/SidebarView.h"
+
+#include "support/RootFixture.h"
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using testing::child;
+
+struct SidebarViewTest : ::testing::Test {
+  testing::RootFixture fixture;
+  std::vector<std::string> revealed;
+  Workspace workspace{[](const std::string&) {}, [this](const std::string& path) { revealed.push_back(path); }};
+  std::vector<UUID> ids;
+
+  void addFive() {
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) ids.push_back(fixture.addProject(name));
+  }
+  static std::vector<std::string> names(const SidebarView& view) {
+    std::vector<std::string> result;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+      result.push_back(view.model()->index(row, 0).data().toString().toStdString());
+    return result;
+  }
+  void clickRow(SidebarView& view, int row) {
+    QListView* list = view.projectList();
+    QRect rect = list->visualRect(view.model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+};
+
+TEST_F(SidebarViewTest, BusyRowsRiseAndTheSelectionFollowsItsProject) {
+  addFive();
+  SidebarView view(fixture.root, workspace, [] { return 16ull << 30; });
+  view.resize(240, 500);
+  view.show();
+  clickRow(view, 0);
+  ASSERT_EQ(fixture.sent().size(), 1u);
+  EXPECT_EQ(fixture.sent()[0], AppFeature::Action(AppFeature::BindingAction{AppFeature::Binding::selectedProjectID(ids[0])}));
+  fixture.select(ids[0]);
+
+  fixture.setPhase(ids[1], BuildPhase::building);
+  fixture.setPhase(ids[3], BuildPhase::building);
+  EXPECT_EQ(names(view), (std::vector<std::string>{"Two", "Four", "One", "Three", "Five"}));
+  auto selected = view.projectList()->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(view.model()->idAt(selected[0].row()), ids[0]);  // "One", now third
+
+  fixture.setPhase(ids[3], BuildPhase::succeeded);
+  EXPECT_EQ(names(view), (std::vector<std::string>{"Two", "One", "Three", "Four", "Five"}));
+  EXPECT_EQ(fixture.sent().size(), 1u) << "re-rendering must not send";
+}
+
+TEST_F(SidebarViewTest, RowsCarryDotBadgeAndCaption) {
+  UUID done = fixture.addProject("Done", BuildPhase::succeeded);
+  fixture.addProject("Idle");
+  SidebarView view(fixture.root, workspace, [] { return 0ull; });
+  fixture.store.change([&](AppFeature::State& state) {
+    for (int i = 0; i < 12; ++i)
+      state.projects.find(done)->issues.append(
+          BuildIssue{UUID::random(), IssueSeverity::error, "/A.swift", i + 1, std::nullopt, "boom"});
+  });
+  QModelIndex first = view.model()->index(0, 0), second = view.model()->index(1, 0);
+  EXPECT_EQ(first.data(SidebarModel::DotColourRole).toString(), "green");
+  EXPECT_EQ(first.data(SidebarModel::BadgeRole).toString(), "12");
+  EXPECT_FALSE(second.data(SidebarModel::DotColourRole).isValid());
+  EXPECT_FALSE(second.data(SidebarModel::BadgeRole).isValid());
+  EXPECT_EQ(second.data(SidebarModel::CaptionRole).toString(), "Idle");
+  EXPECT_FALSE(second.data(SidebarModel::IconRole).isValid());  // the placeholder
+}
+
+TEST_F(SidebarViewTest, BottomBarAndContextMenuSendOneActionEach) {
+  addFive();
+  SidebarView view(fixture.root, workspace, [] { return 0ull; });
+  auto* remove = child<QToolButton>(&view, "sidebarRemove");
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_EQ(remove->property("symbolName").toString(), "minus");
+  fixture.select(ids[2]);
+  EXPECT_TRUE(remove->isEnabled());
+  remove->click();
+  child<QToolButton>(&view, "sidebarAdd")->click();
+
+  std::unique_ptr<QMenu> menu(view.makeContextMenu(ids[4], nullptr));
+  child<QAction>(menu.get(), "sidebarReveal")->trigger();
+  child<QAction>(menu.get(), "sidebarOpenInXcode")->trigger();
+  child<QAction>(menu.get(), "sidebarRemoveProject")->trigger();
+
+  std::vector<AppFeature::Action> expected = {
+      AppFeature::RemoveProject{ids[2]},
+      AppFeature::AddProjectTapped{},
+      AppFeature::ProjectsAction{ids[4], ProjectFeature::OpenInXcodeTapped{}},
+      AppFeature::RemoveProject{ids[4]},
+  };
+  EXPECT_EQ(fixture.sent(), expected);
+  EXPECT_EQ(revealed, std::vector<std::string>{"/Users/dev/Apps/Five/Five.xcodeproj"});
+}
+
+}  // namespace
+}  // namespace corvale
