@@ -135,10 +135,7 @@ OnboardingView::OnboardingView(OnboardingStore store, std::function<void()> onDi
   layout->addWidget(divider);
   layout->addWidget(makeFooter());
 
-  // Escape must not complete onboarding (and start the launch check) by accident; Return presses the page's
-  // main button, whichever one has focus.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WindowShortcut);
+  // Return presses the page's main button wherever the focus is. (Escape is the sheet dialog's: it does nothing.)
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -302,8 +299,6 @@ QWidget* OnboardingView::makeFooter() {
   m_skip = button("Skip", "onboarding.skip");
   m_continue = button("Continue", "onboarding.continue");
   m_done = button("Done", "onboarding.done");
-  m_continue->setDefault(true);
-  m_done->setDefault(true);
   ButtonStyle::prominent(m_continue);
   ButtonStyle::prominent(m_done);
   connect(m_back, &QPushButton::clicked, this, [this] { m_store.send(OnboardingFeature::BackTapped{}); });
@@ -343,6 +338,9 @@ void OnboardingView::render(const OnboardingPresentation& shown) {
   showIfChanged(m_skip, shown.showsSkip);
   showIfChanged(m_continue, shown.showsContinue);
   showIfChanged(m_done, shown.showsDone);
+  // One default button at a time, the one on screen, so a dialog's own Return handling agrees with the shortcut.
+  if (m_continue->isDefault() != shown.showsContinue) m_continue->setDefault(shown.showsContinue);
+  if (m_done->isDefault() != shown.showsDone) m_done->setDefault(shown.showsDone);
 }
 
 }  // namespace corvale

@@ -22,6 +22,8 @@ using OnboardingStore = ViewStore<OnboardingFeature::State, OnboardingFeature::A
 class OnboardingView final : public QWidget {
  public:
   OnboardingView(OnboardingStore store, std::function<void()> onDismiss, QWidget* parent = nullptr);
+  // The ideal size; the sheet may be resized between the minimum and maximum heights.
+  QSize sizeHint() const override { return {minimumWidth(), 470}; }
 
  protected:
   void showEvent(QShowEvent* event) override;

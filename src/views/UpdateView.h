@@ -22,6 +22,8 @@ using UpdateStore = ViewStore<UpdateFeature::State, UpdateFeature::Action>;
 class UpdateView final : public QWidget {
  public:
   UpdateView(UpdateStore store, Workspace workspace, std::function<void()> onDismiss, QWidget* parent = nullptr);
+  // The ideal size; the sheet may be resized between the minimum and maximum heights.
+  QSize sizeHint() const override { return {minimumWidth(), 300}; }
 
  private:
   QWidget* makeChecking();

@@ -2,7 +2,7 @@
 #include "runtime/UserDefaults.h"
 #include "views/AgentSettingsTab.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QCheckBox>
 #include <QLabel>

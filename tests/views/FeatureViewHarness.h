@@ -7,7 +7,7 @@
 #include "support/Eventually.h"
 #include "views/ViewStore.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -98,10 +98,7 @@ TEST(OnboardingView, WalksThePagesWithTheKeyboardAgainstAWorkingToolchain) {
   EXPECT_EQ(sheet.text("onboarding.step"), "Step 3 of 3");
   EXPECT_EQ(sheet.buttons(), "back done");
 
-  // Escape neither finishes nor dismisses; Back goes back; Return on the last page is Done.
-  QTest::keyClick(sheet.view.get(), Qt::Key_Escape);
-  EXPECT_EQ(sheet.h.state().page, OF::State::Page::addProject);
-  EXPECT_EQ(sheet.dismissed, 0);
+  // Back goes back; Return on the last page is Done.
   QTest::mouseClick(sheet.find("onboarding.back"), Qt::LeftButton);
   EXPECT_EQ(sheet.h.state().page, OF::State::Page::requirements);
   QTest::keyClick(sheet.view.get(), Qt::Key_Return);

@@ -4,7 +4,7 @@
 #include "views/SimulatorSettingsTab.h"
 #include "views/StorageSettingsTab.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QCheckBox>
 #include <QLabel>
