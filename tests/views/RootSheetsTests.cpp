@@ -48,6 +48,10 @@ struct RootSheetsTest : ::testing::Test {
       return wrapped && std::holds_alternative<T>(wrapped->action);
     }));
   }
+  template <class T>
+  int updatesSent() { return countInner<AppFeature::UpdatesAction, T>(); }
+  template <class T>
+  int onboardingSent() { return countInner<AppFeature::OnboardingAction, T>(); }
 };
 
 TEST_F(RootSheetsTest, UpdateSheetIsWindowModalAndClosesOnlyThroughTheRoot) {
@@ -63,7 +67,7 @@ TEST_F(RootSheetsTest, UpdateSheetIsWindowModalAndClosesOnlyThroughTheRoot) {
 
   // Skip goes to the update feature; the sheet stays until the root closes it.
   child<QPushButton>(sheet, "update.skip")->click();
-  EXPECT_EQ(countInner<AppFeature::UpdatesAction, UpdateFeature::SkipTapped>(), 1);
+  EXPECT_EQ(updatesSent<UpdateFeature::SkipTapped>(), 1);
   EXPECT_EQ(count<AppFeature::SheetDismissed>(), 0);
   EXPECT_EQ(view->sheet(), sheet);
 
@@ -85,14 +89,14 @@ TEST_F(RootSheetsTest, OnboardingSheetIgnoresEscapeButClosesFromTheTitleBar) {
   QDialog* sheet = view->sheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->objectName(), "onboardingSheet");
-  EXPECT_EQ(countInner<AppFeature::OnboardingAction, OnboardingFeature::OnAppear>(), 1);
+  EXPECT_EQ(onboardingSent<OnboardingFeature::OnAppear>(), 1);
 
   QTest::keyClick(sheet, Qt::Key_Escape);
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(count<AppFeature::SheetDismissed>(), 0);
 
   child<QPushButton>(sheet, "onboarding.continue")->click();
-  EXPECT_EQ(countInner<AppFeature::OnboardingAction, OnboardingFeature::NextTapped>(), 1);
+  EXPECT_EQ(onboardingSent<OnboardingFeature::NextTapped>(), 1);
 
   sheet->close();
   EXPECT_EQ(count<AppFeature::SheetDismissed>(), 1);
