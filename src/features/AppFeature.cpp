@@ -1,5 +1,6 @@
 #include "features/AppFeature.h"
 
+#include "features/MinimumVersionStore.h"
 #include "runtime/ForEach.h"
 #include "support/AppInfo.h"
 #include "support/StoragePaths.h"
@@ -32,8 +33,7 @@ AppFeature::AppFeature(const Dependencies& dependencies)
       m_updateFeature(dependencies),
       m_uuid(dependencies.uuid),
       m_paths(dependencies.paths),
-      m_shared(dependencies.shared),
-      m_defaults(dependencies.defaults) {}
+      m_shared(dependencies.shared) {}
 
 AppFeature::State AppFeature::State::make(SharedRegistry& registry, const Paths& paths) {
   return State{
@@ -82,8 +82,8 @@ ProjectFeature::State AppFeature::makeProjectState(const Project& project) const
 Effect<Action> AppFeature::loadIcon(const UUID& id) const { return E::send(ProjectsAction{id, ProjectFeature::LoadIcon{}}); }
 
 Effect<Action> AppFeature::loadUpdateRequirement() const {
-  return E::run([defaults = m_defaults](const Send<Action>& send) {
-    send(UpdateRequirementLoaded{MinimumVersion::currentRequirement(*defaults, AppInfo::version())});
+  return E::run([store = MinimumVersionStore::at(m_paths)](const Send<Action>& send) {
+    send(UpdateRequirementLoaded{store.currentRequirement(AppInfo::version())});
   });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "features/Dependencies.h"
+#include "features/OnboardingFeature.h"
 #include "features/ProjectFeature.h"
-#include "features/RootChildrenPending.h"
+#include "features/UpdateFeature.h"
+#include "models/MinimumVersion.h"
 #include "models/Project.h"
 #include "models/Simulator.h"
 #include "models/SimulatorFootprint.h"
@@ -21,10 +23,6 @@
 #include <vector>
 
 namespace corvale {
-
-using OnboardingFeature = pending::OnboardingFeature;
-using UpdateFeature = pending::UpdateFeature;
-using MinimumVersion = pending::MinimumVersion;
 
 // A project's state is known by its project's id.
 template <>
@@ -145,7 +143,6 @@ class AppFeature {
   UUIDGenerator m_uuid;
   Paths m_paths;
   std::shared_ptr<SharedRegistry> m_shared;
-  std::shared_ptr<UserDefaults> m_defaults;
   // True while a probe reads; a poll then starts no other, so a slow read can't starve every count.
   std::shared_ptr<std::atomic<bool>> m_probing = std::make_shared<std::atomic<bool>>(false);
 };

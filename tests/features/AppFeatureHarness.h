@@ -20,6 +20,7 @@ struct AppHarness {
     Dependencies d = Dependencies::test();
     d.clock = clock;
     d.uuid = incrementingUUIDs();
+    d.date = [] { return Date(std::chrono::seconds(1'765'000'000)); };
     d.paths = Paths::forHome(home.path());
     std::filesystem::create_directories(StoragePaths{d.paths}.folder());
     return d;
@@ -38,6 +39,15 @@ struct AppHarness {
     project.path = "/Users/dev/" + name + "/" + name + ".xcodeproj";
     project.configuration = "Debug";
     return project;
+  }
+
+  // A manifest offering `version`; the running version is AppInfo::version().
+  static UpdateManifest manifest(std::string version) {
+    return {std::move(version), "7", "https://corvale.example.com/Corvale.zip"};
+  }
+  // Every update check answers with `result`.
+  void answerUpdateChecks(Result<UpdateManifest, UpdateError> result) {
+    deps.updateClient.check = [result](std::stop_token) { return result; };
   }
 
   std::filesystem::path projectsFile() const { return StoragePaths{deps.paths}.projectsFile(); }

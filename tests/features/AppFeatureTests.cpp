@@ -1,5 +1,7 @@
 #include "AppFeatureHarness.h"
 
+#include "features/MinimumVersionStore.h"
+#include "support/AppInfo.h"
 #include "support/LogStore.h"
 
 #include <fstream>
@@ -144,14 +146,19 @@ TEST(AppFeature, AnUnreadableProjectListIsSetAsideBeforeTheFirstWrite) {
 
 TEST(AppFeature, OnboardingAskingForAProjectClosesItsSheetAndOpensThePanel) {
   AppHarness h;
+  h.answerUpdateChecks(AppHarness::manifest(AppInfo::version()));
   auto initial = h.state();
   initial.activeSheet = AF::ActiveSheet::onboarding;
   auto store = h.store(initial);
 
-  store->send(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::addProjectRequested}});
+  store->send(AF::OnboardingAction{OnboardingFeature::AddFirstProjectTapped{}});
+  store->receive(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::addProjectRequested}});
   store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
-  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}}, [](AF::State& s) { s.updates.isChecking = true; });
   store->receive(AF::AddProjectTapped{}, [](AF::State& s) { s.isImportingFile = true; });
+  // Up to date: the launch check shows nothing.
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckResponse{AppHarness::manifest(AppInfo::version())}},
+                 [](AF::State& s) { s.updates.isChecking = false; });
   store->finish();
   EXPECT_EQ(h.deps.defaults->boolValue("corvale.hasCompletedOnboarding"), true);
 }
@@ -166,17 +173,28 @@ TEST(AppFeature, OnlyTheFirstCloseOfTheOnboardingSheetCompletesOnboardingAndStar
       {AF::ActiveSheet::onboarding, true, false},
       {AF::ActiveSheet::update, false, false},
   };
+  const UpdateManifest newer = AppHarness::manifest("999.0");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(rawValue(c.sheet)) + (c.completed ? " completed" : ""));
     AppHarness h;
+    h.answerUpdateChecks(newer);
     auto initial = h.state();
     initial.activeSheet = c.sheet;
     initial.onboarding.hasCompleted.set(c.completed);
     auto store = h.store(initial);
 
-    store->send(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::finished}});
+    store->send(AF::OnboardingAction{OnboardingFeature::FinishTapped{}});
+    store->receive(AF::OnboardingAction{OnboardingFeature::DelegateAction{OnboardingFeature::Delegate::finished}});
     store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
-    if (c.launchCheck) store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+    if (c.launchCheck) {
+      // The launch check runs after onboarding and presents what it found, as no sheet shows any more.
+      store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}}, [](AF::State& s) { s.updates.isChecking = true; });
+      store->receive(AF::UpdatesAction{UpdateFeature::CheckResponse{newer}}, [&](AF::State& s) {
+        s.updates.isChecking = false;
+        s.updates.available = newer;
+        s.activeSheet = AF::ActiveSheet::update;
+      });
+    }
     store->finish();
     EXPECT_EQ(store->state().onboarding.hasCompleted.get(), c.completed || c.sheet == AF::ActiveSheet::onboarding);
   }
@@ -184,20 +202,36 @@ TEST(AppFeature, OnlyTheFirstCloseOfTheOnboardingSheetCompletesOnboardingAndStar
 
 TEST(AppFeature, AnUpdateFoundWhileOnboardingShowsWaitsButACheckAskedForReplacesTheSheet) {
   AppHarness h;
+  const UpdateManifest newer = AppHarness::manifest("999.0");
+  h.answerUpdateChecks(newer);
   auto initial = h.state();
   initial.activeSheet = AF::ActiveSheet::onboarding;
   auto store = h.store(initial);
-  UpdateFeature::Action found = UpdateFeature::CheckResponse{{.version = "9.0"}};
 
-  store->send(AF::UpdatesAction{found}, [](AF::State& s) { s.updates.available = {{.version = "9.0"}}; });
+  store->send(AF::UpdatesAction{UpdateFeature::LaunchCheck{}}, [](AF::State& s) { s.updates.isChecking = true; });
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckResponse{newer}}, [&](AF::State& s) {
+    s.updates.isChecking = false;
+    s.updates.available = newer;
+  });
   store->send(AF::CheckForUpdatesTapped{});
-  store->receive(AF::UpdatesAction{UpdateFeature::CheckTapped{}}, [](AF::State& s) { s.activeSheet = AF::ActiveSheet::update; });
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckTapped{}}, [](AF::State& s) {
+    s.updates.isUserInitiated = true;
+    s.updates.isChecking = true;
+    s.updates.available.reset();
+    s.activeSheet = AF::ActiveSheet::update;
+  });
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckResponse{newer}}, [&](AF::State& s) {
+    s.updates.isChecking = false;
+    s.updates.available = newer;
+  });
   store->send(AF::UpdatesAction{UpdateFeature::SkipTapped{}}, [](AF::State& s) { s.updates.available.reset(); });
   store->receive(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
+  EXPECT_EQ(store->state().updates.skippedVersion.get(), "999.0");
 
   // With no sheet showing, a found update presents its sheet.
-  store->send(AF::UpdatesAction{found}, [](AF::State& s) {
-    s.updates.available = {{.version = "9.0"}};
+  const UpdateManifest newest = AppHarness::manifest("1000.0");
+  store->send(AF::UpdatesAction{UpdateFeature::CheckResponse{newest}}, [&](AF::State& s) {
+    s.updates.available = newest;
     s.activeSheet = AF::ActiveSheet::update;
   });
   store->finish();
@@ -205,17 +239,28 @@ TEST(AppFeature, AnUpdateFoundWhileOnboardingShowsWaitsButACheckAskedForReplaces
 
 TEST(AppFeature, AFloorArrivingClosesTheSheetWithoutCompletingOnboarding) {
   AppHarness h;
-  auto initial = h.state();
-  initial.activeSheet = AF::ActiveSheet::onboarding;
-  auto store = h.store(initial);
-  MinimumVersion floor{.version = "99.0", .issuedAt = 7};
+  MinimumVersion floor{.version = "999.0", .issuedAt = 7};
+  MinimumVersionStore::at(h.deps.paths).storeIfNewer(floor.version, floor.issuedAt);
+  h.deps.simulatorClient.list = [](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+    return std::vector<Simulator>{};
+  };
+  h.deps.slimClient.measure = [](const std::vector<std::string>&, std::stop_token) {
+    return std::map<std::string, SimulatorFootprint>{};
+  };
+  auto store = h.store(h.state());
 
-  store->send(AF::UpdateRequirementLoaded{floor}, [&](AF::State& s) {
-    s.requiredUpdate = floor;
-    s.activeSheet.reset();
-  });
+  // The floor stored for this version is loaded at start-up, after the onboarding sheet came up.
+  store->send(AF::OnAppear{}, [](AF::State& s) { s.activeSheet = AF::ActiveSheet::onboarding; });
+  store->receiveInAnyOrder({AF::UpdateRequirementLoaded{floor}, AF::SimulatorsMonitored{}, AF::SimulatorFootprintsMeasured{}},
+                           [&](AF::State& s) {
+                             s.requiredUpdate = floor;
+                             s.activeSheet.reset();
+                           });
+  EXPECT_FALSE(store->state().onboarding.hasCompleted.get());
+
+  // A floor the running version meets lifts the pause.
   store->send(AF::UpdateRequirementLoaded{std::nullopt}, [](AF::State& s) { s.requiredUpdate.reset(); });
-  store->finish();
+  store->finishSkippingInFlightEffects();
   EXPECT_FALSE(store->state().onboarding.hasCompleted.get());
 }
 
@@ -232,6 +277,7 @@ TEST(AppFeature, TheFirstAppearanceBuildsTheSavedProjectsAndLaterOnesOnlyRefresh
   h.deps.slimClient.measure = [](const std::vector<std::string>&, std::stop_token) {
     return std::map<std::string, SimulatorFootprint>{};
   };
+  h.answerUpdateChecks(AppHarness::manifest(AppInfo::version()));
   auto store = h.store(initial);
   std::vector<AF::Action> refreshed = {noIconFound(a.id), noIconFound(b.id), AF::UpdateRequirementLoaded{std::nullopt},
                                        AF::SimulatorsMonitored{}, AF::SimulatorFootprintsMeasured{}};
@@ -250,10 +296,13 @@ TEST(AppFeature, TheFirstAppearanceBuildsTheSavedProjectsAndLaterOnesOnlyRefresh
   // the monitor starts over with a poll at once.
   store->send(AF::BindingAction{AF::Binding::selectedProjectID(b.id)}, [&](AF::State& s) { s.selectedProjectID = b.id; });
   store->send(AF::SheetDismissed{}, [](AF::State& s) { s.activeSheet.reset(); });
-  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
+  store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}}, [](AF::State& s) { s.updates.isChecking = true; });
+  store->receive(AF::UpdatesAction{UpdateFeature::CheckResponse{AppHarness::manifest(AppInfo::version())}},
+                 [](AF::State& s) { s.updates.isChecking = false; });
   store->send(AF::OnAppear{});
   store->receive(iconLookup(a.id));
   store->receive(iconLookup(b.id));
+  // Asked again, the update feature finds the last check too recent.
   store->receive(AF::UpdatesAction{UpdateFeature::LaunchCheck{}});
   store->receiveInAnyOrder(refreshed);
   EXPECT_EQ(polls->load(), 2);
