@@ -32,7 +32,7 @@ std::filesystem::path makeStreamingProject(const std::filesystem::path& folder) 
     else log << "CompileSwift normal arm64 /src/Big/File" << i << ".swift (in target 'Big' from project 'Big')\n";
   }
   std::ofstream(folder / "fake-xcode.json")
-      << R"({"schemes": ["Big"], "build": {"log": "big.log", "lineDelayMs": 1, "repeat": 1000}})";
+      << R"({"schemes": ["Big"], "platforms": ["macOS"], "build": {"log": "big.log", "lineDelayMs": 1, "repeat": 1000}})";
   return folder / "Big.xcodeproj";
 }
 
@@ -93,11 +93,15 @@ void StatusUnderLoad(benchmark::State& bench) {
   }
   issuesSeen = main.sync([&] { return store->state().projects.find(big)->issues.size(); });
   bool stillBuilding = main.sync([&] { return isBusy(store->state().projects.find(big)->phase); });
+  std::string buildStatus = main.sync([&] { return store->state().projects.find(big)->statusMessage.value_or(""); });
   main.sync([&] {
     server.stop();
     store->send(AppFeature::ProjectsAction{big, ProjectFeature::StopTapped{}});
   });
   main.sync([&] { store.reset(); });
+
+  // Figures taken without the build streaming beside them measure something else.
+  if (!stillBuilding) bench.SkipWithError(("the stand-in build was not streaming throughout: " + buildStatus).c_str());
 
   std::sort(latencies.begin(), latencies.end());
   auto percentile = [&](double p) { return latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, std::size_t(p * latencies.size()))]; };

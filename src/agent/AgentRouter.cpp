@@ -72,6 +72,9 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   // Off-main work (waits, list loads), main thread only.
   std::map<std::uint64_t, std::jthread> workers;
   std::uint64_t workerSerial = 0;
+  // The last status answer and its record: agents poll status far more often than it changes, and encoding it
+  // costs the main thread many times what building the record does.
+  std::optional<std::pair<AgentStatus, HTTPResponse>> lastStatus;
 
   const AppFeature::State& state() const { return store.state(); }
 
@@ -83,8 +86,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
     auto parts = components(request.path);
     if (request.method == "GET") {
       if (parts.empty() || (parts.size() == 1 && parts[0] == "help")) return reply(HTTPResponse::text(routeList()));
-      if (parts.size() == 1 && parts[0] == "status")
-        return reply(HTTPResponse::json(AgentStatus::make(state(), hostMemoryBytes()), 200));
+      if (parts.size() == 1 && parts[0] == "status") return reply(statusResponse());
       if (parts.size() >= 2 && parts[0] == "projects") {
         const ProjectFeature::State* project = findProject(parts[1]);
         if (!project) return reply(noProject(parts[1]));
@@ -180,6 +182,15 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       for (const Device& device : project.availableDevices)
         if (equalIgnoringCase(text, device.id) || equalIgnoringCase(text, device.name)) return device.id;
     return std::nullopt;
+  }
+
+  HTTPResponse statusResponse() {
+    AgentStatus status = AgentStatus::make(state(), hostMemoryBytes());
+    if (!lastStatus || lastStatus->first != status) {
+      HTTPResponse response = HTTPResponse::json(status, 200);
+      lastStatus.emplace(std::move(status), std::move(response));
+    }
+    return lastStatus->second;
   }
 
   HTTPResponse projectResponse(const UUID& id, int status) const {

@@ -16,8 +16,8 @@
 namespace corvale {
 
 // Turns one request into one answer on the main thread: reads the root state and drives a project with the same
-// actions the main window sends. Keeps nothing between requests; a waiting request holds only its project id and
-// deadline.
+// actions the main window sends. Keeps nothing between requests but the last status answer, reused while the
+// status is unchanged; a waiting request holds only its project id and deadline.
 class AgentRouter {
  public:
   static constexpr std::size_t logTailBytes = 256000;

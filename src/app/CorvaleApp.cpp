@@ -8,6 +8,7 @@
 #include "presenters/QuitConfirmation.h"
 #include "support/AppInfo.h"
 #include "support/HostMemory.h"
+#include "views/ProjectDetailView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,6 +50,7 @@ CorvaleApp::Environment CorvaleApp::Environment::live() {
   environment.workspace = Workspace::live();
   environment.ask = Ask::live();
   environment.picker = ProjectPicker::live();
+  environment.projectPane = projectDetailPane;
   environment.settings = placeholderSettings;
   environment.physicalMemory = [] { return static_cast<std::uint64_t>(hostPhysicalMemoryBytes()); };
   Dependencies dependencies = environment.dependencies;

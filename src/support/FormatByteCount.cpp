@@ -8,13 +8,20 @@ namespace corvale {
 
 namespace {
 
+icu::number::LocalizedNumberFormatter formatter(int maxFractionDigits) {
+  return icu::number::NumberFormatter::withLocale(icu::Locale("en", "US"))
+      .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
+      .roundingMode(UNUM_ROUND_HALFEVEN);
+}
+
 // Rounded half to even like the system's number formatter, grouped in thousands.
 std::string decimal(double value, int maxFractionDigits) {
+  // Setting a formatter up costs far more than formatting, and every status answer and row formats several
+  // amounts; formatters are immutable, so one per precision serves every thread.
+  static const std::array<icu::number::LocalizedNumberFormatter, 3> formatters = {formatter(0), formatter(1),
+                                                                                  formatter(2)};
   UErrorCode status = U_ZERO_ERROR;
-  auto formatted = icu::number::NumberFormatter::withLocale(icu::Locale("en", "US"))
-                       .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
-                       .roundingMode(UNUM_ROUND_HALFEVEN)
-                       .formatDouble(value, status);
+  auto formatted = formatters.at(static_cast<std::size_t>(maxFractionDigits)).formatDouble(value, status);
   std::string text;
   if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(text);
   return text;

@@ -2,6 +2,7 @@
 
 #include "views/Binding.h"
 #include "views/Colours.h"
+#include "views/ElidedLabel.h"
 #include "views/QtText.h"
 #include "views/Symbols.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace corvale {
@@ -29,14 +31,8 @@ void setLabelText(QLabel* label, const QString& text) {
 }
 
 // Another project's icon, or a quiet placeholder, with a ring that keeps overlapping icons apart.
-QPixmap conflictIcon(const std::optional<Bytes>& png, const QPalette& palette, qreal ratio) {
-  QPixmap result(qRound(iconSize * ratio), qRound(iconSize * ratio));
-  result.setDevicePixelRatio(ratio);
-  result.fill(Qt::transparent);
-  QPainter painter(&result);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QRectF frame(0.5, 0.5, iconSize - 1, iconSize - 1);
+void drawConflictIcon(QPainter& painter, QPointF at, const std::optional<Bytes>& png, const QPalette& palette) {
+  QRectF frame(at.x() + 0.5, at.y() + 0.5, iconSize - 1, iconSize - 1);
   QPainterPath clip;
   clip.addRoundedRect(frame, 4, 4);
   QImage image;
@@ -45,17 +41,73 @@ QPixmap conflictIcon(const std::optional<Bytes>& png, const QPalette& palette, q
     painter.drawImage(frame, image);
     painter.setClipping(false);
   } else {
+    // Opaque, so the icon below does not show through the overlap.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.color(QPalette::Window));
+    painter.drawPath(clip);
     QColor fill = palette.color(QPalette::WindowText);
     fill.setAlphaF(0.12f);
-    painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 3, 3);
   }
   painter.setPen(QPen(palette.color(QPalette::Window), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(clip);
-  return result;
 }
+
+// The icons of the other projects on a destination, each overlapping the one before by a few points; each icon
+// names its project as its tooltip.
+class ConflictIcons : public QWidget {
+ public:
+  void setApps(std::vector<ProjectDetailPresenter::ConflictApp> apps) {
+    if (apps == m_apps) return;
+    m_apps = std::move(apps);
+    QStringList names;
+    for (const auto& app : m_apps) names << qtext(app.name);
+    setProperty("projectNames", names);
+    setVisible(!m_apps.empty());
+    updateGeometry();
+    update();
+  }
+
+  QSize sizeHint() const override {
+    int count = static_cast<int>(m_apps.size());
+    return {count == 0 ? 0 : iconSize + (count - 1) * (iconSize - iconOverlap), iconSize};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    int top = (height() - iconSize) / 2;
+    for (std::size_t i = 0; i < m_apps.size(); ++i)
+      drawConflictIcon(painter, QPointF(static_cast<double>(i) * (iconSize - iconOverlap), top), m_apps[i].icon,
+                       palette());
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      // The later icon lies on top where two overlap.
+      for (std::size_t i = m_apps.size(); i-- > 0;) {
+        int left = static_cast<int>(i) * (iconSize - iconOverlap);
+        if (help->pos().x() >= left && help->pos().x() < left + iconSize) {
+          QToolTip::showText(help->globalPos(), qtext(m_apps[i].name), this);
+          return true;
+        }
+      }
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  std::vector<ProjectDetailPresenter::ConflictApp> m_apps;
+};
 
 }  // namespace
 
@@ -67,8 +119,9 @@ class DestinationRow : public QFrame {
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(8);
     m_symbol = new QLabel;
-    m_title = new QLabel;
-    m_title->setTextFormat(Qt::PlainText);
+    // As wide as its text while there is room, so the badge sits right after it; shortened when there is not.
+    m_title = new ElidedLabel(nullptr, Qt::ElideRight);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_badge = new QLabel(qtext(Presenter::reducedMemoryText));
     m_badge->setObjectName("reducedMemoryBadge");
     m_badge->setStyleSheet("QLabel { color: rgb(40,205,65); background: rgba(40,205,65,38); border-radius: 7px;"
@@ -76,24 +129,24 @@ class DestinationRow : public QFrame {
     m_memory = new QLabel;
     m_memory->setObjectName("memoryText");
     Colours::tag(m_memory, "secondary");
-    m_icons = new QWidget;
-    m_iconsLayout = new QHBoxLayout(m_icons);
-    m_iconsLayout->setContentsMargins(0, 0, 0, 0);
-    m_iconsLayout->setSpacing(-iconOverlap);
+    m_icons = new ConflictIcons;
+    m_icons->setObjectName("conflictIcons");
+    m_icons->hide();
     m_check = new QLabel;
     Symbols::set(m_check, "checkmark", "accent", 14);
     row->addWidget(m_symbol);
-    row->addWidget(m_title, 1);
+    row->addWidget(m_title);
     row->addWidget(m_badge);
     row->addWidget(m_memory);
-    row->addSpacing(8);
+    row->addStretch(1);
+    row->addSpacing(8 - row->spacing());  // the spacer's least width, the layout's spacing included
     row->addWidget(m_icons);
     row->addWidget(m_check);
     m_sizePolicyCheck = m_check->sizePolicy();
     m_sizePolicyCheck.setRetainSizeWhenHidden(true);
     m_check->setSizePolicy(m_sizePolicyCheck);
     for (QWidget* child : {static_cast<QWidget*>(m_symbol), static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_badge),
-                           static_cast<QWidget*>(m_memory), m_icons, static_cast<QWidget*>(m_check)})
+                           static_cast<QWidget*>(m_memory), static_cast<QWidget*>(m_check)})
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -104,9 +157,9 @@ class DestinationRow : public QFrame {
       m_symbol->hide();
       m_badge->hide();
       m_memory->hide();
-      m_icons->hide();
+      m_icons->setApps({});
       m_check->hide();
-      setLabelText(m_title, qtext(row.title));
+      m_title->setFullText(qtext(row.title));
       QFont font = m_title->font();
       bool header = row.kind == Presenter::Row::Kind::sectionHeader;
       font.setBold(header);
@@ -130,11 +183,11 @@ class DestinationRow : public QFrame {
     Colours::tag(m_title, "");
     m_symbol->show();
     Symbols::set(m_symbol, row.mark.symbol, row.mark.colour, 16);
-    setLabelText(m_title, qtext(row.title));
+    m_title->setFullText(qtext(row.title));
     m_badge->setVisible(row.reducedMemory);
     m_memory->setVisible(row.memory.has_value());
     setLabelText(m_memory, row.memory ? qtext(*row.memory) : QString());
-    renderIcons(row.conflicts);
+    m_icons->setApps(row.conflicts);
     m_check->setVisible(row.selected);
     setSelected(row.selected);
   }
@@ -151,38 +204,18 @@ class DestinationRow : public QFrame {
     if (property("selected").isValid() && property("selected").toBool() == selected) return;
     setProperty("selected", selected);
     setStyleSheet(selected ? "DestinationRow, QFrame { background: rgba(0,122,255,31); border-radius: 5px; }" : "");
-    for (QLabel* label : {m_symbol, m_title, m_memory, m_check}) label->setStyleSheet("background: transparent;");
-  }
-
-  void renderIcons(const std::vector<ProjectDetailPresenter::ConflictApp>& apps) {
-    if (apps == m_apps) return;
-    m_apps = apps;
-    while (auto* item = m_iconsLayout->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    for (const auto& app : apps) {
-      auto* icon = new QLabel;
-      icon->setPixmap(conflictIcon(app.icon, palette(), devicePixelRatioF()));
-      icon->setToolTip(qtext(app.name));
-      icon->setProperty("projectName", qtext(app.name));
-      m_iconsLayout->addWidget(icon);
-    }
-    m_icons->setVisible(!apps.empty());
-    m_icons->setAttribute(Qt::WA_TransparentForMouseEvents, false);  // the tooltips
+    for (QLabel* label : std::initializer_list<QLabel*>{m_symbol, m_title, m_memory, m_check}) label->setStyleSheet("background: transparent;");
   }
 
   QLabel* m_symbol;
-  QLabel* m_title;
+  ElidedLabel* m_title;
   QLabel* m_badge;
   QLabel* m_memory;
-  QWidget* m_icons;
-  QHBoxLayout* m_iconsLayout;
+  ConflictIcons* m_icons;
   QLabel* m_check;
   QSizePolicy m_sizePolicyCheck;
   bool m_chooses = false;
   std::optional<std::string> m_destination;
-  std::vector<ProjectDetailPresenter::ConflictApp> m_apps;
 };
 
 DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent)
@@ -193,12 +226,11 @@ DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent
   auto* label = new QHBoxLayout(this);
   label->setContentsMargins(10, 2, 10, 2);
   label->setSpacing(6);
-  label->addStretch(1);
   m_symbol = new QLabel;
   m_symbol->setObjectName("destinationSymbol");
-  m_text = new QLabel;
+  m_text = new ElidedLabel(nullptr, Qt::ElideRight);
   m_text->setObjectName("destinationLabel");
-  m_text->setTextFormat(Qt::PlainText);
+  m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* chevron = new QLabel;
   Symbols::set(chevron, Presenter::chevronSymbol, "secondary", 12);
   label->addWidget(m_symbol);
@@ -206,7 +238,7 @@ DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent
   label->addSpacing(4);
   label->addStretch(1);
   label->addWidget(chevron);
-  for (QLabel* child : {m_symbol, m_text, chevron}) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QLabel* child : std::initializer_list<QLabel*>{m_symbol, m_text, chevron}) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   setMinimumHeight(28);
 
   m_popover = new QFrame(this, Qt::Popup);
@@ -219,6 +251,7 @@ DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // rows shorten their titles instead
   auto* content = new QWidget;
   m_rowsLayout = new QVBoxLayout(content);
   m_rowsLayout->setContentsMargins(8, 8, 8, 8);
@@ -237,7 +270,7 @@ DestinationPickerView::DestinationPickerView(ProjectStore store, QWidget* parent
 void DestinationPickerView::renderLabel(const Presenter::Label& label) {
   m_symbol->setVisible(label.mark.has_value());
   if (label.mark) Symbols::set(m_symbol, label.mark->symbol, label.mark->colour, 16);
-  setLabelText(m_text, qtext(label.text));
+  m_text->setFullText(qtext(label.text));
   Colours::tag(m_text, label.secondary ? "secondary" : "");
 }
 

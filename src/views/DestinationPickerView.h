@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace corvale {
 
 class DestinationRow;
+class ElidedLabel;
 
 // The full-width "Run destination" button and the popover listing None, My Mac, devices and simulators.
 class DestinationPickerView : public QPushButton {
@@ -37,7 +38,7 @@ class DestinationPickerView : public QPushButton {
   ProjectStore m_store;
   bool m_showingSimulatorList = false;
   QLabel* m_symbol;
-  QLabel* m_text;
+  ElidedLabel* m_text;
   QFrame* m_popover;
   QVBoxLayout* m_rowsLayout;
   std::vector<DestinationRow*> m_rows;

@@ -7,6 +7,7 @@
 #include "views/IssuesListView.h"
 #include "views/LogConsoleView.h"
 #include "views/ProjectHeaderView.h"
+#include "views/ProjectToolbar.h"
 #include "views/QtText.h"
 #include "views/ResetConfirmationDialog.h"
 #include "views/StatusRowView.h"
@@ -14,6 +15,7 @@
 #include "views/VersionSheet.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -136,6 +138,9 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
             [this](const std::pair<std::string, std::string>& title) {
               setWindowTitle(qtext(title.first));
               setProperty("subtitle", qtext(title.second));
+              // Qt has no window subtitle: the path follows the name, as the title bar shows them together.
+              m_title = qtext(title.first) + QString::fromUtf8(" \u2014 ") + qtext(title.second);
+              if (m_onScreen) showTitle();
               emit titleChanged(qtext(title.first), qtext(title.second));
             });
 
@@ -161,18 +166,41 @@ void ProjectDetailView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous() || m_onScreen) return;
   m_onScreen = true;
+  m_windowTitleBefore = window()->windowTitle();
+  showTitle();
   m_store.send(ProjectFeature::OnAppear{});
+  emit onScreenChanged(true);
+}
+
+void ProjectDetailView::showTitle() {
+  if (window() != this && window()->windowTitle() != m_title) window()->setWindowTitle(m_title);
 }
 
 void ProjectDetailView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (!event->spontaneous()) disappear();
+  if (event->spontaneous() || !m_onScreen) return;
+  // Only here, not while being deleted, when the window may be going too.
+  if (window() != this && window()->windowTitle() == m_title) window()->setWindowTitle(m_windowTitleBefore);
+  disappear();
 }
 
 void ProjectDetailView::disappear() {
   if (!m_onScreen) return;
   m_onScreen = false;
   if (m_store.exists()) m_store.send(ProjectFeature::ViewDisappeared{});
+  emit onScreenChanged(false);
+}
+
+ProjectPane projectDetailPane(const ProjectStore& store, QWidget* parent) {
+  auto* detail = new ProjectDetailView(store, parent);
+  auto* toolbar = new ProjectToolbar;
+  QObject::connect(detail, &ProjectDetailView::onScreenChanged, toolbar, [toolbar, store](bool onScreen) {
+    toolbar->setProject(onScreen ? std::optional<ProjectStore>(store) : std::nullopt);
+  });
+  QPointer<ProjectToolbar> guarded(toolbar);
+  return ProjectPane{detail, toolbar, [guarded](bool paused) {
+                       if (guarded) guarded->setBuildingPaused(paused);
+                     }};
 }
 
 }  // namespace corvale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/ProjectPane.h"
 #include "views/ProjectStore.h"
 
 #include <QWidget>
@@ -31,6 +32,8 @@ class ProjectDetailView : public QWidget {
  signals:
   // The window title and subtitle: the project's name and path.
   void titleChanged(const QString& title, const QString& subtitle);
+  // The view came on screen (onAppear sent) or left it (viewDisappeared sent).
+  void onScreenChanged(bool onScreen);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -39,11 +42,14 @@ class ProjectDetailView : public QWidget {
  private:
   void layOut(bool expanded);
   void disappear();
+  void showTitle();
 
   ProjectStore m_store;
   UUID m_projectID;
   bool m_onScreen = false;
   bool m_expanded = false;
+  QString m_title;
+  QString m_windowTitleBefore;
   ProjectHeaderView* m_header;
   IssuesListView* m_issues;
   LogConsoleView* m_console;
@@ -53,5 +59,9 @@ class ProjectDetailView : public QWidget {
   QWidget* m_expandedDivider;
   QSplitter* m_split;
 };
+
+// The main window's detail pane for one project: this view and the project's toolbar group, which sends to this
+// project only while the view is on screen, so a toolbar on its way out never reaches a project no longer shown.
+ProjectPane projectDetailPane(const ProjectStore& store, QWidget* parent);
 
 }  // namespace corvale

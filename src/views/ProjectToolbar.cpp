@@ -1,6 +1,7 @@
 #include "views/ProjectToolbar.h"
 
 #include "presenters/ProjectToolbarPresenter.h"
+#include "views/Colours.h"
 #include "views/QtText.h"
 #include "views/Symbols.h"
 
@@ -70,7 +71,10 @@ ProjectToolbar::ProjectToolbar(QWidget* parent) : QToolBar(parent) {
   m_build = labelled(addAction(actionText(Presenter::buildTitle)), "build", Presenter::buildSymbol);
   m_buildAndRun = labelled(addAction(actionText(Presenter::buildAndRunTitle)), "buildAndRun", Presenter::buildAndRunSymbol);
   m_stop = labelled(addAction(actionText(Presenter::stopTitle)), "stop", Presenter::stopSymbol, Presenter::stopColour);
-  if (auto* stopButton = widgetForAction(m_stop)) stopButton->setObjectName("stopButton");
+  if (auto* stopButton = widgetForAction(m_stop)) {
+    stopButton->setObjectName("stopButton");
+    Colours::tag(stopButton, Presenter::stopColour);
+  }
 
   connect(m_openInXcode, &QAction::triggered, this, [this] { send(ProjectFeature::OpenInXcodeTapped{}); });
   connect(m_archive, &QAction::triggered, this, [this] { send(ProjectFeature::ArchiveTapped{}); });

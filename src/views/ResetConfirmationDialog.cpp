@@ -19,6 +19,7 @@ ResetConfirmationDialog::ResetConfirmationDialog(ProjectStore store, QWidget* pa
     : QDialog(parent), m_store(std::move(store)) {
   setObjectName("resetDialog");
   setWindowModality(Qt::WindowModal);
+  setMinimumWidth(380);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 16);
   column->setSpacing(10);
@@ -33,6 +34,7 @@ ResetConfirmationDialog::ResetConfirmationDialog(ProjectStore store, QWidget* pa
   m_message->setWordWrap(true);
   column->addWidget(m_title);
   column->addWidget(m_message);
+  column->addSpacing(6);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

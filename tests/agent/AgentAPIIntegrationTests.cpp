@@ -4,6 +4,7 @@
 #include "features/AppFeature.h"
 #include "runtime/Store.h"
 #include "features/StandInHarness.h"
+#include "support/Eventually.h"
 #include "support/MainThread.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,7 @@ TEST_F(AgentAPIIntegration, CurlBuildsThroughTheStandIn) {
   EXPECT_EQ(answer.substr(split + 1), "202");
   EXPECT_EQ(json::parse(answer.substr(0, split))["phase"], "building");
   // The stand-in's xcodebuild ran the build.
-  auto built = [&] { return !fake.calls("xcrun", {"xcodebuild", "build"}).empty(); };
-  for (int i = 0; i < 600 && !built(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(built());
+  EXPECT_TRUE(testing::eventually([&] { return !fake.calls("xcrun", {"xcodebuild", "build"}).empty(); }));
   json stopped = json::parse(run("curl -s -X POST " + url("/projects/syncups/stop")));
   EXPECT_EQ(stopped["phase"], "stopped");
   EXPECT_EQ(run("curl -s -o /dev/null -w '%{http_code}' -H 'Origin: https://example.com' " + url("/status")), "403");

@@ -318,13 +318,17 @@ TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {
   auto answer = h.begin("POST", "/projects/Shop/build?wait=1");
   // The ticker and the wait sleep on the clock; the main thread stays free.
   ASSERT_TRUE(h.pumpUntil([&] { return h.clock->sleeperCount() == 2; }));
-  EXPECT_EQ(h.request("GET", "/status").status, 200);
+  auto during = h.request("GET", "/status");
+  EXPECT_EQ(during.status, 200);
+  EXPECT_EQ(bodyJSON(during)["projects"][0]["phase"], "building");
   h.clock->advance(500ms);
   ASSERT_TRUE(h.pumpUntil([&] { return h.clock->sleeperCount() == 2; }));
   EXPECT_FALSE(answer->has_value());
 
   held.finish(0);
   ASSERT_TRUE(h.pumpUntil([&] { return h.project(shopID).phase == BuildPhase::succeeded; }));
+  // A status answer asked for again reflects the change, not the answer before it.
+  EXPECT_EQ(bodyJSON(h.request("GET", "/status"))["projects"][0]["phase"], "succeeded");
   h.clock->advance(500ms);
   ASSERT_TRUE(h.pumpUntil([&] { return answer->has_value(); }));
   EXPECT_EQ((*answer)->status, 200);

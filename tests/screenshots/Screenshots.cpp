@@ -1,4 +1,4 @@
-// Renders the window's views offscreen into PNG files for the README: corvale_screenshots OUTDIR [NAME...].
+// Renders the window's views offscreen into PNG files for the README (scripts/screenshots): corvale_screenshots OUTDIR [NAME...].
 // Every shot is one entry of `shots` below: a name (the file's), a size, and a function that builds the widget
 // from the sample scene. The scene is a frozen root state over the stand-in's sample projects: nothing runs,
 // nothing reaches the network.

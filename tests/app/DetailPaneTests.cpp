@@ -1,0 +1,153 @@
+// The main window with the real detail pane, driven through the stand-in toolchain: the root store, the window's
+// toolbar and the project's views, as the application runs them.
+#include "app/CorvaleApp.h"
+#include "app/MainWindow.h"
+#include "views/AppView.h"
+#include "views/DestinationPickerView.h"
+#include "views/ProjectDetailView.h"
+#include "views/ProjectToolbar.h"
+
+#include "support/FakeXcode.h"
+#include "support/QtTestApp.h"
+#include "support/StandInDependencies.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvale {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DetailPaneTest : ::testing::Test {
+  FakeXcode fake;
+
+  CorvaleApp::Environment environment() {
+    testing::qtApp();
+    CorvaleApp::Environment env;
+    env.dependencies = testing::standInDependencies(fake);
+    env.dependencies.uuid = [] { return UUID::random(); };
+    env.dependencies.defaults->set("corvale.hasCompletedOnboarding", DefaultsValue(true));
+    env.dependencies.updateClient.check = [](std::stop_token) -> Result<UpdateManifest, UpdateError> {
+      return Result<UpdateManifest, UpdateError>::failure(UpdateError::network("offline in tests"));
+    };
+    env.workspace = Workspace{[](const std::string&) {}, [](const std::string&) {}};
+    env.ask = Ask{[](QWidget*, const Question&, Ask::Answer) {}};
+    env.picker = ProjectPicker{[](QWidget*, ProjectPicker::Picked) {}};
+    env.projectPane = projectDetailPane;
+    env.physicalMemory = [] { return 16ull << 30; };
+    env.startAgent = [](Store<AppFeature>&) {};
+    env.stopAgent = [] {};
+    env.terminateTools = [] {};
+    env.exitApplication = [] {};
+    return env;
+  }
+
+  // Runs Qt's events (the store's main queue posts through them) until `done` holds; false after a minute.
+  template <class Predicate>
+  static bool waitFor(Predicate done) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      QApplication::processEvents(QEventLoop::AllEvents);
+      QTest::qWait(5);
+    }
+    return true;
+  }
+
+  static ProjectToolbar* shownToolbar(MainWindow* window) {
+    for (auto* toolbar : window->findChildren<ProjectToolbar*>())
+      if (toolbar->isVisible()) return toolbar;
+    return nullptr;
+  }
+};
+
+TEST_F(DetailPaneTest, PickAProjectSchemeAndDestinationThenBuildFromTheWindowToolbar) {
+  fake.setScenario("errors");
+  CorvaleApp app(environment());
+  MainWindow* window = app.mainWindow();
+  window->show();
+  auto folder = FakeXcode::fixtureProject("SyncUps");
+  app.store().send(AppFeature::ProjectsPicked{{folder / "SyncUps.xcodeproj"}});
+  ASSERT_EQ(app.store().state().projects.size(), 1u);
+  UUID id = app.store().state().projects[0].project.id;
+  app.store().send(AppFeature::BindingAction{AppFeature::Binding::selectedProjectID(id)});
+  auto project = [&]() -> const ProjectFeature::State& { return *app.store().state().projects.find(id); };
+
+  // The pane shows the project, names it in the window title, and its toolbar sits in the window.
+  ASSERT_TRUE(waitFor([&] { return qobject_cast<ProjectDetailView*>(window->content()->detail()) != nullptr; }));
+  auto* detail = qobject_cast<ProjectDetailView*>(window->content()->detail());
+  EXPECT_TRUE(window->windowTitle().startsWith("SyncUps \u2014 "));
+  ProjectToolbar* toolbar = shownToolbar(window);
+  ASSERT_TRUE(toolbar);
+  auto* build = toolbar->findChild<QAction*>("build");
+
+  auto* scheme = detail->findChild<QComboBox*>("schemePicker");
+  ASSERT_TRUE(waitFor([&] { return scheme->findData("SyncUps") >= 0 && !project().availableSimulators.empty(); }));
+  scheme->setCurrentIndex(scheme->findData("SyncUps"));
+  emit scheme->activated(scheme->currentIndex());
+  EXPECT_TRUE(build->isEnabled());
+
+  auto* destination = detail->findChild<DestinationPickerView*>("destinationButton");
+  QTest::mouseClick(destination, Qt::LeftButton);
+  std::string udid = project().availableSimulators[0].id;
+  QTest::mouseClick(destination->popover()->findChild<QWidget*>(QString("destinationRow:") + QString::fromStdString(udid)),
+                    Qt::LeftButton);
+  EXPECT_EQ(project().project.destinationUDID, udid);
+  EXPECT_EQ(app.store().state().savedProjects.get()[0].destinationUDID, udid) << "the root saved the choice";
+
+  QTest::mouseClick(detail->findChild<QWidget*>("logHeader"), Qt::LeftButton);
+  build->trigger();
+  auto* phase = detail->findChild<QLabel*>("statusPhaseTitle");
+  EXPECT_EQ(phase->text(), "Building\u2026");
+  EXPECT_TRUE(toolbar->findChild<QAction*>("stop")->isVisible());
+  auto* console = detail->findChild<QPlainTextEdit*>("logText");
+  ASSERT_TRUE(waitFor([&] { return project().phase == BuildPhase::failed && !console->toPlainText().isEmpty(); }));
+  EXPECT_EQ(phase->text(), "Failed");
+  EXPECT_EQ(detail->findChild<QLabel*>("statusErrorCount")->text(), "1");
+  ASSERT_TRUE(waitFor([&] { return console->toPlainText().contains("Feature.swift:144:41"); }));
+}
+
+TEST_F(DetailPaneTest, SwitchingProjectsGivesAFreshPaneAndRebindsTheToolbar) {
+  CorvaleApp app(environment());
+  MainWindow* window = app.mainWindow();
+  window->show();
+  auto projects = FakeXcode::fixtureProject("SyncUps").parent_path();
+  app.store().send(AppFeature::ProjectsPicked{{projects / "SyncUps" / "SyncUps.xcodeproj",
+                                               projects / "Runner" / "Runner.xcodeproj"}});
+  ASSERT_EQ(app.store().state().projects.size(), 2u);
+  UUID first = app.store().state().projects[0].project.id, second = app.store().state().projects[1].project.id;
+  auto select = [&](const UUID& id) {
+    app.store().send(AppFeature::BindingAction{AppFeature::Binding::selectedProjectID(id)});
+    QApplication::processEvents();
+  };
+  select(first);
+  app.store().send(AppFeature::ProjectsAction{first, ProjectFeature::SetLogExpanded{true}});
+  auto* oldDetail = qobject_cast<ProjectDetailView*>(window->content()->detail());
+  ASSERT_TRUE(oldDetail);
+  auto* oldFilter = oldDetail->findChild<QLineEdit*>("logFilter");
+  QTest::keyClicks(oldFilter, "error");
+
+  select(second);
+  ASSERT_TRUE(waitFor([&] {
+    return shownToolbar(window) && window->content()->detail() != oldDetail &&
+           window->findChildren<ProjectToolbar*>().size() == 1;
+  }));
+  auto* detail = qobject_cast<ProjectDetailView*>(window->content()->detail());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->findChild<QLineEdit*>("logFilter")->text(), "") << "a fresh pane, a fresh filter";
+
+  shownToolbar(window)->findChild<QAction*>("reset:killStuck")->trigger();
+  EXPECT_FALSE(app.store().state().projects.find(first)->pendingReset);
+  EXPECT_EQ(app.store().state().projects.find(second)->pendingReset, ResetKind::killStuck);
+  app.store().send(AppFeature::ProjectsAction{second, ProjectFeature::ResetCancelled{}});
+}
+
+}  // namespace
+}  // namespace corvale
