@@ -9,12 +9,12 @@
 #include "support/AppInfo.h"
 #include "support/HostMemory.h"
 #include "views/ProjectDetailView.h"
+#include "views/RootSheets.h"
+#include "views/SettingsView.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QSocketNotifier>
-#include <QVBoxLayout>
 #include <csignal>
 #include <filesystem>
 #include <sys/socket.h>
@@ -31,14 +31,14 @@ void onQuitSignal(int) {
   [[maybe_unused]] auto written = ::write(quitSignalFds[0], &byte, 1);
 }
 
-QWidget* placeholderSettings(const RootStore&) {
-  auto* window = new QWidget;
-  window->setObjectName("settingsWindow");
-  window->setWindowTitle("Settings");
-  auto* layout = new QVBoxLayout(window);
-  layout->addWidget(new QLabel("Settings", window));
-  window->resize(480, 380);
-  return window;
+// The settings window: the four tabs on the shared values and the root's update state.
+CorvaleApp::SettingsFactory settingsWindow(const Dependencies& dependencies, Workspace workspace) {
+  return [shared = dependencies.shared, paths = dependencies.paths, workspace](const RootStore& root) -> QWidget* {
+    auto* window = new SettingsView(updateStore(root), *shared, paths, AgentServer::shared(), workspace);
+    window->setObjectName("settingsWindow");
+    window->setWindowTitle("Settings");
+    return window;
+  };
 }
 
 }  // namespace
@@ -51,7 +51,8 @@ CorvaleApp::Environment CorvaleApp::Environment::live() {
   environment.ask = Ask::live();
   environment.picker = ProjectPicker::live();
   environment.projectPane = projectDetailPane;
-  environment.settings = placeholderSettings;
+  environment.sheet = rootSheets(environment.workspace);
+  environment.settings = settingsWindow(environment.dependencies, environment.workspace);
   environment.physicalMemory = [] { return static_cast<std::uint64_t>(hostPhysicalMemoryBytes()); };
   Dependencies dependencies = environment.dependencies;
   environment.startAgent = [dependencies](Store<AppFeature>& store) mutable {

@@ -50,6 +50,16 @@ struct AppHarness {
     deps.updateClient.check = [result](std::stop_token) { return result; };
   }
 
+  // The monitor finds no simulator.
+  void noSimulators() {
+    deps.simulatorClient.list = [](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+      return std::vector<Simulator>{};
+    };
+    deps.slimClient.measure = [](const std::vector<std::string>&, std::stop_token) {
+      return std::map<std::string, SimulatorFootprint>{};
+    };
+  }
+
   std::filesystem::path projectsFile() const { return StoragePaths{deps.paths}.projectsFile(); }
 
   AppFeature::State state() { return AppFeature::State::make(*deps.shared, deps.paths); }

@@ -126,6 +126,50 @@ TEST(AppFeature, AProjectsReportRewritesItsSavedEntryInPlace) {
   EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{a, b}));
 }
 
+TEST(AppFeature, AFreshStoreReadsBackTheProjectsTheRootSaved) {
+  AppHarness h;
+  h.noSimulators();
+  Project old = AppHarness::project(9, "Old");
+  Project shop{.id = AppHarness::id(0), .name = "Shop", .path = "/Users/dev/Shop/Shop.xcodeproj", .configuration = "Debug"};
+  Project tools{.id = AppHarness::id(1), .name = "Tools", .path = "/Users/dev/Tools/Tools.xcworkspace", .configuration = "Debug"};
+  {
+    auto store = h.store(h.state({old}));
+    store->send(AF::ProjectsPicked{{shop.path, tools.path}}, [&](AF::State& s) {
+      s.projects.append(h.projectState(shop));
+      s.projects.append(h.projectState(tools));
+      s.selectedProjectID = tools.id;
+    });
+    store->receive(iconLookup(shop.id));
+    store->receive(iconLookup(tools.id));
+    store->receiveInAnyOrder({noIconFound(shop.id), noIconFound(tools.id)});
+    store->send(AF::ProjectsAction{tools.id, PF::SchemeSelected{"Tools-Mac"}},
+                [](AF::State& s) { s.projects[2].project.scheme = "Tools-Mac"; });
+    tools.scheme = "Tools-Mac";
+    store->receive(AF::ProjectsAction{tools.id, PF::DelegateAction{{PF::Delegate::ConfigChanged{tools}}}});
+    store->send(AF::RemoveProject{old.id}, [&](AF::State& s) {
+      s.projects.remove(old.id);
+    });
+    store->finish();
+  }
+
+  // The next launch: a new registry reads projects.json, and the first appearance shows the same projects.
+  Dependencies next = h.deps;
+  next.shared = std::make_shared<SharedRegistry>(h.deps.defaults);
+  TestStore<AppFeature> store(AF::State::make(*next.shared, next.paths), AppFeature(next), h.clock);
+  store.send(AF::OnAppear{}, [&](AF::State& s) {
+    s.projects.append(ProjectFeature::State::make(shop, *next.shared, next.paths));
+    s.projects.append(ProjectFeature::State::make(tools, *next.shared, next.paths));
+    s.selectedProjectID = shop.id;
+    s.activeSheet = AF::ActiveSheet::onboarding;
+  });
+  EXPECT_EQ(saved(store.state()), (std::vector<Project>{shop, tools}));
+  store.receive(iconLookup(shop.id));
+  store.receive(iconLookup(tools.id));
+  store.receiveInAnyOrder({noIconFound(shop.id), noIconFound(tools.id), AF::UpdateRequirementLoaded{std::nullopt},
+                           AF::SimulatorsMonitored{}, AF::SimulatorFootprintsMeasured{}});
+  store.finishSkippingInFlightEffects();
+}
+
 TEST(AppFeature, AnUnreadableProjectListIsSetAsideBeforeTheFirstWrite) {
   AppHarness h;
   std::ofstream(h.projectsFile()) << "[{\"id\": \"not a uuid\"";
@@ -241,12 +285,7 @@ TEST(AppFeature, AFloorArrivingClosesTheSheetWithoutCompletingOnboarding) {
   AppHarness h;
   MinimumVersion floor{.version = "999.0", .issuedAt = 7};
   MinimumVersionStore::at(h.deps.paths).storeIfNewer(floor.version, floor.issuedAt);
-  h.deps.simulatorClient.list = [](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
-    return std::vector<Simulator>{};
-  };
-  h.deps.slimClient.measure = [](const std::vector<std::string>&, std::stop_token) {
-    return std::map<std::string, SimulatorFootprint>{};
-  };
+  h.noSimulators();
   auto store = h.store(h.state());
 
   // The floor stored for this version is loaded at start-up, after the onboarding sheet came up.

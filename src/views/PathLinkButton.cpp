@@ -1,0 +1,31 @@
+#include "views/PathLinkButton.h"
+
+#include <QFontMetrics>
+#include <QResizeEvent>
+
+namespace corvale {
+
+PathLinkButton::PathLinkButton(const QString& path, QWidget* parent) : QPushButton(path, parent), m_path(path) {
+  setFlat(true);
+  setCursor(Qt::PointingHandCursor);
+  setStyleSheet("QPushButton { color: palette(link); border: none; padding: 0; text-align: right; }");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize PathLinkButton::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(m_path) + 4, fontMetrics().height() + 2};
+}
+
+QSize PathLinkButton::minimumSizeHint() const { return {fontMetrics().horizontalAdvance("…/Corvale"), sizeHint().height()}; }
+
+void PathLinkButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  elide();
+}
+
+void PathLinkButton::elide() {
+  QString shown = fontMetrics().elidedText(m_path, Qt::ElideLeft, width() - 4);
+  if (text() != shown) setText(shown);
+}
+
+}  // namespace corvale
