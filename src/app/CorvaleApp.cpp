@@ -62,7 +62,8 @@ CorvaleApp::Environment CorvaleApp::Environment::live() {
   };
   environment.stopAgent = [] { AgentServer::shared().stop(); };
   environment.terminateTools = [] { ProcessRegistry::shared().terminateAll(); };
-  environment.exitApplication = [] { QCoreApplication::quit(); };
+  // exit(), not quit(): quit() first asks every window to close, and the main window answers a close by asking to quit.
+  environment.exitApplication = [] { QCoreApplication::exit(0); };
   return environment;
 }
 

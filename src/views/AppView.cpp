@@ -23,6 +23,8 @@ AppView::AppView(RootStore store, Environment environment, QWidget* parent)
   m_split = new QSplitter(Qt::Horizontal, this);
   m_split->setObjectName("appSplit");
   m_split->setChildrenCollapsible(false);
+  m_split->setHandleWidth(1);
+  m_split->setStyleSheet("QSplitter#appSplit::handle { background: palette(mid); }");
   m_sidebar = new SidebarView(m_store, m_environment.workspace, m_environment.physicalMemory, m_split);
   m_sidebar->setMinimumWidth(150);
   m_sidebar->setMaximumWidth(340);

@@ -2,6 +2,7 @@
 
 #include "presenters/Palette.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -38,6 +39,16 @@ void tag(QWidget* widget, std::string_view name) {
   palette.setColor(QPalette::ButtonText, foreground);
   palette.setColor(QPalette::Text, foreground);
   widget->setPalette(palette);
+}
+
+void prominent(QAbstractButton* button) {
+  button->setProperty("buttonStyle", "prominent");
+  QColor accent = colour(ColourName::accent, button->palette());
+  button->setStyleSheet(QString("QAbstractButton { background: %1; color: white; border: 1px solid %2; border-radius: 5px;"
+                                " padding: 4px 14px; }"
+                                "QAbstractButton:pressed { background: %2; }"
+                                "QAbstractButton:disabled { background: %3; }")
+                            .arg(accent.name(), accent.darker(120).name(), accent.lighter(150).name()));
 }
 
 }  // namespace corvale::Colours

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <string_view>
 
+class QAbstractButton;
 class QWidget;
 
 namespace corvale::Colours {
@@ -17,5 +18,8 @@ QColor colour(std::string_view name, const QPalette& palette);
 QColor colour(std::string_view name);
 // Keeps the name on the widget and paints its text (foreground) in that colour; an empty name clears both.
 void tag(QWidget* widget, std::string_view name);
+// The bordered prominent look of a main button: filled with the accent colour, white text. Kept on the button
+// as the property "buttonStyle" ("prominent") for tests.
+void prominent(QAbstractButton* button);
 
 }  // namespace corvale::Colours

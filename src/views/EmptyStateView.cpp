@@ -1,6 +1,7 @@
 #include "views/EmptyStateView.h"
 
 #include "presenters/EmptyStatePresenter.h"
+#include "presenters/Palette.h"
 #include "views/Binding.h"
 #include "views/Colours.h"
 #include "views/Symbols.h"
@@ -43,8 +44,8 @@ EmptyStateView::EmptyStateView(RootStore store, QWidget* parent) : QWidget(paren
 
   auto* add = new QPushButton(QString::fromStdString(texts.buttonTitle), this);
   add->setObjectName("emptyStateAddProject");
-  Symbols::set(add, texts.buttonSymbol, "", 14);
-  add->setDefault(true);
+  Symbols::set(add, texts.buttonSymbol, ColourName::white, 14);
+  Colours::prominent(add);
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(add);

@@ -59,8 +59,9 @@ ForcedUpdateView::ForcedUpdateView(std::function<void()> download, std::function
   quitButton->setObjectName("forcedUpdateQuit");
   auto* downloadButton = new QPushButton(QString::fromStdString(texts.downloadTitle), card);
   downloadButton->setObjectName("forcedUpdateDownload");
-  downloadButton->setDefault(true);
+  Colours::prominent(downloadButton);
   for (auto* button : {quitButton, downloadButton}) button->setMinimumHeight(30);
+  quitButton->setMinimumWidth(quitButton->sizeHint().width() + 16);
   buttons->addStretch();
   buttons->addWidget(quitButton);
   buttons->addWidget(downloadButton);

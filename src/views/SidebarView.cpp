@@ -21,6 +21,11 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
                          QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_workspace(std::move(workspace)) {
   setObjectName("sidebar");
+  // A shade darker than the detail pane, as a source list is.
+  setAutoFillBackground(true);
+  QPalette shade = palette();
+  shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(104));
+  setPalette(shade);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(0);
