@@ -22,7 +22,7 @@ ProjectFeature::ProjectFeature(const Dependencies& dependencies)
       m_localTime(dependencies.localTime) {}
 
 ProjectFeature::State ProjectFeature::State::make(Project project, SharedRegistry& registry, const Paths& paths) {
-  StoragePaths storage(paths);
+  StoragePaths storage{paths};
   State state{
       .project = std::move(project),
       .allProjects = registry.fileStorage<IdentifiedVector<Project>>(storage.projectsFile().string(), {}),
