@@ -32,12 +32,12 @@ const PlistValue* PlistValue::find(std::string_view key) const {
 
 void PlistValue::set(std::string key, PlistValue value) {
   for (auto& entry : entries) {
-    if (entry.first == key) {
-      entry.second = std::move(value);
+    if (entry.key == key) {
+      entry.value = std::move(value);
       return;
     }
   }
-  entries.emplace_back(std::move(key), std::move(value));
+  entries.push_back({std::move(key), std::move(value)});
 }
 
 namespace {
@@ -187,7 +187,7 @@ class XmlReader {
           if (keyTag.name != "key") fail("expected <key>");
           std::string key = keyTag.selfClosing ? std::string() : textUntilClose("key");
           skipMisc();
-          value.entries.emplace_back(std::move(key), valueFrom(openTag()));
+          value.entries.push_back({std::move(key), valueFrom(openTag())});
         } else {
           value.items.push_back(valueFrom(openTag()));
         }
@@ -286,7 +286,7 @@ PlistValue plistFromJson(const nlohmann::json& json) {
   using Kind = PlistValue::Kind;
   if (json.is_object()) {
     value.kind = Kind::Dictionary;
-    for (const auto& [key, item] : json.items()) value.entries.emplace_back(key, plistFromJson(item));
+    for (const auto& [key, item] : json.items()) value.entries.push_back({key, plistFromJson(item)});
   } else if (json.is_array()) {
     value.kind = Kind::Array;
     for (const auto& item : json) value.items.push_back(plistFromJson(item));

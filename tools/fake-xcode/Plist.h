@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace fakexcode {
+
+struct PlistEntry;
 
 // A property-list value, enough for the XML files the stand-in writes (Info.plist, entitlements, archive
 // Info.plist) and the XML files of sample projects that PlistBuddy reads.
@@ -19,7 +20,7 @@ struct PlistValue {
   std::string text;  // String, Integer, Real, Date, Data (base64 as written)
   bool boolean = false;
   std::vector<PlistValue> items;
-  std::vector<std::pair<std::string, PlistValue>> entries;  // in file order
+  std::vector<PlistEntry> entries;  // in file order
 
   static PlistValue string(std::string text);
   static PlistValue dictionary();
@@ -27,6 +28,12 @@ struct PlistValue {
 
   const PlistValue* find(std::string_view key) const;
   void set(std::string key, PlistValue value);  // replaces the entry or appends one
+};
+
+// A named struct rather than std::pair: clang can't instantiate a pair of a type that is still incomplete.
+struct PlistEntry {
+  std::string key;
+  PlistValue value;
 };
 
 // Reads an XML property list; nothing (and `error` set) when the text is not one.

@@ -163,7 +163,7 @@ std::string expand(const std::string& text, const nlohmann::json& settings) {
 void expandAll(PlistValue& value, const nlohmann::json& settings) {
   if (value.kind == PlistValue::Kind::String) value.text = expand(value.text, settings);
   for (auto& item : value.items) expandAll(item, settings);
-  for (auto& entry : value.entries) expandAll(entry.second, settings);
+  for (auto& entry : value.entries) expandAll(entry.value, settings);
 }
 
 fs::path resolvedInSource(const BuildPlan& plan, const std::string& path) {
@@ -210,7 +210,7 @@ PlistValue infoPlist(const BuildPlan& plan, const Target& target, const nlohmann
     extension.set("NSExtensionPointIdentifier", PlistValue::string(target.extensionPoint));
     info.set("NSExtension", extension);
   }
-  for (auto& entry : plistFromJson(target.info).entries) info.set(entry.first, entry.second);
+  for (auto& entry : plistFromJson(target.info).entries) info.set(entry.key, entry.value);
   return info;
 }
 
