@@ -83,9 +83,14 @@ class SettingLineScanner {
     while (i < m_text.size()) {
       if (atLineStart) {
         atLineStart = false;
-        if (auto line = settingAt(i)) {
+        std::size_t spanEnd = 0;
+        if (auto line = settingAt(i, spanEnd)) {
           found.push_back(*line);
           i = line->end;
+          continue;
+        }
+        if (spanEnd) {
+          i = spanEnd;
           continue;
         }
       }
@@ -103,8 +108,11 @@ class SettingLineScanner {
   }
 
  private:
-  // The setting line starting at `start`, when there is one.
-  std::optional<SettingLine> settingAt(std::size_t start) {
+  // The setting line starting at `start`, when there is one. When the line reads as this setting but a quoted part
+  // or comment of its value runs onto later lines, `spanEnd` is set just past that part: the lines it covers are
+  // inside this value, as the rewrite reads it, so none of them may be rewritten either (else a second rewrite
+  // could find a setting the first one didn't).
+  std::optional<SettingLine> settingAt(std::size_t start, std::size_t& spanEnd) {
     std::size_t i = start;
     while (i < m_text.size() && (m_text[i] == ' ' || m_text[i] == '\t')) ++i;
     const std::size_t nameStart = i;
@@ -124,8 +132,10 @@ class SettingLineScanner {
       }
       // A quoted part or comment that runs onto another line makes this no setting line of its own.
       if (std::find_if(m_text.begin() + static_cast<std::ptrdiff_t>(i), m_text.begin() + static_cast<std::ptrdiff_t>(*skipped),
-                       isLineEnd) != m_text.begin() + static_cast<std::ptrdiff_t>(*skipped))
+                       isLineEnd) != m_text.begin() + static_cast<std::ptrdiff_t>(*skipped)) {
+        spanEnd = *skipped;
         return std::nullopt;
+      }
       i = *skipped;
     }
     return std::nullopt;

@@ -6,9 +6,11 @@
 
 namespace {
 
+// A NUL byte is never JSON (the parser would read it as the end of its input).
 std::optional<std::string_view> byDefinition(std::string_view text) {
   for (auto at = text.find_first_of("[{"); at != std::string_view::npos; at = text.find_first_of("[{", at + 1))
-    if (nlohmann::json::accept(text.begin() + at, text.end())) return text.substr(at);
+    if (text.find('\0', at) == std::string_view::npos && nlohmann::json::accept(text.begin() + at, text.end()))
+      return text.substr(at);
   return std::nullopt;
 }
 

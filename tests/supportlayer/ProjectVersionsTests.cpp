@@ -129,12 +129,18 @@ TEST(ReplaceSetting, RewritesEveryMatchingLineLiterally) {
        {"/*\nMARKETING_VERSION = 1.0;\n*/\n", 0}},
       {"an old value running onto the next line is left alone", "2.0", "MARKETING_VERSION = \"1.0;\n\";\n",
        {"MARKETING_VERSION = \"1.0;\n\";\n", 0}},
+      {"a line inside the old value's own quote is no line", "2.0",
+       "MARKETING_VERSION = //1 \"a\nMARKETING_VERSION = b\";\n",
+       {"MARKETING_VERSION = //1 \"a\nMARKETING_VERSION = b\";\n", 0}},
       {"lines after a value of several lines still count", "2.0",
        "K = 'a\nb' /* c\nd */;\nMARKETING_VERSION = 1;\n// MARKETING_VERSION = 3;\n",
        {"K = 'a\nb' /* c\nd */;\nMARKETING_VERSION = 2.0;\n// MARKETING_VERSION = 3;\n", 1}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(replaceSetting("MARKETING_VERSION", c.value, c.text), c.expected) << c.name;
+    const auto once = replaceSetting("MARKETING_VERSION", c.value, c.text);
+    EXPECT_EQ(once, c.expected) << c.name;
+    // Writing the same value again finds the same lines and changes nothing.
+    EXPECT_EQ(replaceSetting("MARKETING_VERSION", c.value, once.text), once) << c.name;
   }
 }
 
