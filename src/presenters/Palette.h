@@ -21,8 +21,9 @@ inline constexpr std::string_view yellow = "yellow";
 inline constexpr std::string_view purple = "purple";
 inline constexpr std::string_view gray = "gray";
 inline constexpr std::string_view white = "white";
-// The platform's secondary text colour and its accent (tint) colour.
+// The platform's secondary and tertiary text colours and its accent (tint) colour.
 inline constexpr std::string_view secondary = "secondary";
+inline constexpr std::string_view tertiary = "tertiary";
 inline constexpr std::string_view accent = "accent";
 }  // namespace ColourName
 

@@ -9,6 +9,7 @@
 
 #include "views/ViewStore.h"
 
+#include <QLabel>
 #include <QObject>
 
 namespace corvale {
@@ -26,6 +27,15 @@ template <class S, class A, class Select, class Render>
 void bindSlice(QObject* owner, const ViewStore<S, A>& store, Select select, Render render) {
   if (const S* state = store.find()) render(select(*state));
   new ObservationHolder(owner, store.observe(select, render));
+}
+
+// Change-only writes for render functions.
+inline void setTextIfChanged(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+
+inline void setVisibleIfChanged(QWidget* widget, bool visible) {
+  if (widget->isVisibleTo(widget->parentWidget()) != visible) widget->setVisible(visible);
 }
 
 }  // namespace corvale

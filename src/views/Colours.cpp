@@ -19,9 +19,9 @@ QColor colour(std::string_view name, const QPalette& palette) {
   if (name == ColourName::gray) return QColor(0x8e, 0x8e, 0x93);
   if (name == ColourName::white) return QColor(Qt::white);
   if (name == ColourName::accent) return palette.color(QPalette::Highlight);
-  if (name == ColourName::secondary) {
+  if (name == ColourName::secondary || name == ColourName::tertiary) {
     QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.55f);
+    text.setAlphaF(name == ColourName::secondary ? 0.55f : 0.3f);
     return text;
   }
   return palette.color(QPalette::WindowText);

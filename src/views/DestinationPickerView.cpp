@@ -26,10 +26,6 @@ namespace {
 constexpr int iconSize = 18;
 constexpr int iconOverlap = 6;
 
-void setLabelText(QLabel* label, const QString& text) {
-  if (label->text() != text) label->setText(text);
-}
-
 // Another project's icon, or a quiet placeholder, with a ring that keeps overlapping icons apart.
 void drawConflictIcon(QPainter& painter, QPointF at, const std::optional<Bytes>& png, const QPalette& palette) {
   QRectF frame(at.x() + 0.5, at.y() + 0.5, iconSize - 1, iconSize - 1);
@@ -186,7 +182,7 @@ class DestinationRow : public QFrame {
     m_title->setFullText(qtext(row.title));
     m_badge->setVisible(row.reducedMemory);
     m_memory->setVisible(row.memory.has_value());
-    setLabelText(m_memory, row.memory ? qtext(*row.memory) : QString());
+    setTextIfChanged(m_memory, row.memory ? qtext(*row.memory) : QString());
     m_icons->setApps(row.conflicts);
     m_check->setVisible(row.selected);
     setSelected(row.selected);

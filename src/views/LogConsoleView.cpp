@@ -23,7 +23,7 @@ namespace corvale {
 
 using Presenter = LogConsolePresenter;
 
-LogConsoleView::LogConsoleView(QWidget* parent) : QWidget(parent) {
+LogConsoleView::LogConsoleView(const std::string& text, QWidget* parent) : QWidget(parent), m_source(text) {
   setObjectName("logConsole");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -10,12 +10,13 @@ class QToolButton;
 namespace corvale {
 
 // One project's console text under a filter bar. Sends nothing: the text comes from the host through setText;
-// the filter is this view's own and starts empty with each view.
+// the filter is this view's own and starts empty with each view. The text it is created with shows from the top;
+// only later changes follow the tail.
 class LogConsoleView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit LogConsoleView(QWidget* parent = nullptr);
+  explicit LogConsoleView(const std::string& text = {}, QWidget* parent = nullptr);
 
   void setText(const std::string& text);
   QString filter() const;

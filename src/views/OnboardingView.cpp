@@ -1,8 +1,9 @@
 #include "views/OnboardingView.h"
 
 #include "views/Binding.h"
-#include "views/ButtonStyle.h"
 #include "views/Colours.h"
+#include "views/QtText.h"
+#include "views/SheetLayout.h"
 #include "views/Symbols.h"
 #include "views/TextStyle.h"
 
@@ -13,10 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,18 +22,6 @@
 namespace corvale {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* plain(const QString& text, TextStyle style, TextWeight weight = TextWeight::regular, const char* colour = "",
-              bool wraps = true) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wraps);
-  applyTextStyle(label, style, weight);
-  if (*colour) Colours::tag(label, colour);
-  return label;
-}
 
 QLabel* symbolLabel(const std::string& symbol, const char* colour, int size) {
   auto* label = new QLabel;
@@ -50,8 +36,8 @@ QWidget* pageHeader(const OnboardingHeader& header) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   layout->addWidget(symbolLabel(header.symbol, "accent", 32));
-  layout->addWidget(plain(qs(header.title), TextStyle::title2, TextWeight::semibold));
-  layout->addWidget(plain(qs(header.subtitle), TextStyle::callout, TextWeight::regular, "secondary"));
+  layout->addWidget(styledLabel(qtext(header.title), TextStyle::title2, TextWeight::semibold));
+  layout->addWidget(styledLabel(qtext(header.subtitle), TextStyle::callout, TextWeight::regular, "secondary"));
   return block;
 }
 
@@ -65,8 +51,8 @@ QWidget* featureRow(const OnboardingFeatureRow& row) {
   layout->addWidget(symbol, 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
-  text->addWidget(plain(qs(row.title), TextStyle::callout, TextWeight::medium));
-  text->addWidget(plain(qs(row.detail), TextStyle::callout, TextWeight::regular, "secondary"));
+  text->addWidget(styledLabel(qtext(row.title), TextStyle::callout, TextWeight::medium));
+  text->addWidget(styledLabel(qtext(row.detail), TextStyle::callout, TextWeight::regular, "secondary"));
   layout->addLayout(text, 1);
   return widget;
 }
@@ -87,23 +73,6 @@ QVBoxLayout* pageColumn(QWidget* page) {
   return layout;
 }
 
-QProgressBar* smallSpinner() {
-  auto* spinner = new QProgressBar;
-  spinner->setRange(0, 0);  // indeterminate
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(48, 8);
-  return spinner;
-}
-
-void showIfChanged(QWidget* widget, bool visible) {
-  if (widget->isVisibleTo(widget->parentWidget()) != visible) widget->setVisible(visible);
-}
-
-void setText(QLabel* label, const std::string& text) {
-  QString value = qs(text);
-  if (label->text() != value) label->setText(value);
-}
-
 }  // namespace
 
 OnboardingView::OnboardingView(OnboardingStore store, std::function<void()> onDismiss, QWidget* parent)
@@ -118,29 +87,10 @@ OnboardingView::OnboardingView(OnboardingStore store, std::function<void()> onDi
   m_pages->addWidget(makeWelcomePage());
   m_pages->addWidget(makeRequirementsPage());
   m_pages->addWidget(makeAddProjectPage());
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(m_pages);
-
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(scroll, 1);
-  layout->addWidget(divider);
-  layout->addWidget(makeFooter());
+  SheetLayout::frame(this, m_pages, makeFooter());
 
   // Return presses the page's main button wherever the focus is. (Escape is the sheet dialog's: it does nothing.)
-  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { pressDefault(); });
-  }
+  SheetLayout::onReturn(this, [this] { pressDefault(); });
 
   bindSlice(
       this, m_store,
@@ -171,8 +121,9 @@ QWidget* OnboardingView::makeRequirementsPage() {
   auto* progress = new QHBoxLayout(m_progressRow);
   progress->setContentsMargins(0, 0, 0, 0);
   progress->setSpacing(8);
-  progress->addWidget(smallSpinner(), 0, Qt::AlignVCenter);
-  auto* looking = plain(OnboardingPresenter::lookingForXcode, TextStyle::body, TextWeight::regular, "secondary", false);
+  progress->addWidget(SheetLayout::spinner(), 0, Qt::AlignVCenter);
+  auto* looking =
+      styledLabel(OnboardingPresenter::lookingForXcode, TextStyle::body, TextWeight::regular, "secondary", false);
   looking->setObjectName("onboarding.lookingForXcode");
   progress->addWidget(looking);
   progress->addStretch(1);
@@ -185,7 +136,7 @@ QWidget* OnboardingView::makeRequirementsPage() {
   for (const auto& check : shown.checks) {
     CheckRowWidgets widgets;
     widgets.row = new QWidget;
-    widgets.row->setObjectName(qs("onboarding.check." + check.id));
+    widgets.row->setObjectName(qtext("onboarding.check." + check.id));
     auto* line = new QHBoxLayout(widgets.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
@@ -193,9 +144,9 @@ QWidget* OnboardingView::makeRequirementsPage() {
     line->addWidget(widgets.symbol, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    widgets.title = plain(qs(check.title), TextStyle::callout, TextWeight::medium);
-    widgets.detail = plain({}, TextStyle::caption, TextWeight::regular, "secondary");
-    widgets.detail->setObjectName(qs("onboarding.check." + check.id + ".detail"));
+    widgets.title = styledLabel(qtext(check.title), TextStyle::callout, TextWeight::medium);
+    widgets.detail = styledLabel({}, TextStyle::caption, TextWeight::regular, "secondary");
+    widgets.detail->setObjectName(qtext("onboarding.check." + check.id + ".detail"));
     widgets.detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->addWidget(widgets.title);
     text->addWidget(widgets.detail);
@@ -211,11 +162,11 @@ QWidget* OnboardingView::makeRequirementsPage() {
   auto* fix = new QVBoxLayout(m_fix);
   fix->setContentsMargins(12, 12, 12, 12);
   fix->setSpacing(8);
-  fix->addWidget(plain(OnboardingPresenter::fixTitle, TextStyle::headline));
-  fix->addWidget(plain(OnboardingPresenter::fixHint, TextStyle::callout, TextWeight::regular, "secondary"));
+  fix->addWidget(styledLabel(OnboardingPresenter::fixTitle, TextStyle::headline));
+  fix->addWidget(styledLabel(OnboardingPresenter::fixHint, TextStyle::callout, TextWeight::regular, "secondary"));
   auto* commandLine = new QHBoxLayout;
   commandLine->setSpacing(8);
-  auto* command = plain(OnboardingPresenter::fixCommand, TextStyle::caption, TextWeight::regular, "", false);
+  auto* command = styledLabel(OnboardingPresenter::fixCommand, TextStyle::caption, TextWeight::regular, "", false);
   command->setObjectName("onboarding.fixCommand");
   QFont mono = command->font();
   mono.setFamily("monospace");
@@ -265,7 +216,7 @@ QWidget* OnboardingView::makeAddProjectPage() {
   choose->setObjectName("onboarding.chooseProject");
   choose->setAutoDefault(false);
   choose->setMinimumHeight(32);
-  ButtonStyle::prominent(choose);
+  Colours::prominent(choose);
   Symbols::set(choose, "plus", "white", 16);  // on the accent fill
   connect(choose, &QPushButton::clicked, this,
           [this] { m_store.send(OnboardingFeature::AddFirstProjectTapped{}); });
@@ -273,34 +224,22 @@ QWidget* OnboardingView::makeAddProjectPage() {
   chooseRow->addWidget(choose);
   chooseRow->addStretch(1);
   column->addLayout(chooseRow);
-  column->addWidget(plain(qs(OnboardingPresenter::addMoreCaption(platformCommandKey())), TextStyle::caption,
+  column->addWidget(styledLabel(qtext(OnboardingPresenter::addMoreCaption(platformCommandKey())), TextStyle::caption,
                           TextWeight::regular, "secondary"));
   column->addStretch(1);
   return page;
 }
 
 QWidget* OnboardingView::makeFooter() {
-  auto* footer = new QWidget;
-  auto* layout = new QHBoxLayout(footer);
-  layout->setContentsMargins(20, 14, 20, 14);
-  layout->setSpacing(10);
-  m_step = plain({}, TextStyle::caption, TextWeight::regular, "secondary", false);
+  m_step = styledLabel({}, TextStyle::caption, TextWeight::regular, "secondary", false);
   m_step->setObjectName("onboarding.step");
-  layout->addWidget(m_step);
-  layout->addStretch(1);
-  auto button = [&](const char* title, const char* name) {
-    auto* b = new QPushButton(title);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-  };
-  m_back = button("Back", "onboarding.back");
-  m_skip = button("Skip", "onboarding.skip");
-  m_continue = button("Continue", "onboarding.continue");
-  m_done = button("Done", "onboarding.done");
-  ButtonStyle::prominent(m_continue);
-  ButtonStyle::prominent(m_done);
+  QWidget* footer = SheetLayout::footer(m_step);
+  m_back = SheetLayout::footerButton(footer, "Back", "onboarding.back");
+  m_skip = SheetLayout::footerButton(footer, "Skip", "onboarding.skip");
+  m_continue = SheetLayout::footerButton(footer, "Continue", "onboarding.continue");
+  m_done = SheetLayout::footerButton(footer, "Done", "onboarding.done");
+  Colours::prominent(m_continue);
+  Colours::prominent(m_done);
   connect(m_back, &QPushButton::clicked, this, [this] { m_store.send(OnboardingFeature::BackTapped{}); });
   connect(m_skip, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_continue, &QPushButton::clicked, this, [this] { m_store.send(OnboardingFeature::NextTapped{}); });
@@ -321,23 +260,23 @@ void OnboardingView::pressDefault() {
 void OnboardingView::render(const OnboardingPresentation& shown) {
   if (m_pages->currentIndex() != shown.page) m_pages->setCurrentIndex(shown.page);
 
-  showIfChanged(m_progressRow, shown.checkArea == ToolchainCheckArea::progress);
-  showIfChanged(m_checkRows, shown.checkArea == ToolchainCheckArea::rows);
+  setVisibleIfChanged(m_progressRow, shown.checkArea == ToolchainCheckArea::progress);
+  setVisibleIfChanged(m_checkRows, shown.checkArea == ToolchainCheckArea::rows);
   for (std::size_t i = 0; i < shown.checks.size() && i < m_checks.size(); ++i) {
     const auto& check = shown.checks[i];
     auto& widgets = m_checks[i];
     Symbols::set(widgets.symbol, check.symbol, check.colour, 16);
-    setText(widgets.detail, check.detail);
-    widgets.row->setAccessibleName(qs(check.accessibilityLabel));
+    setTextIfChanged(widgets.detail, qtext(check.detail));
+    widgets.row->setAccessibleName(qtext(check.accessibilityLabel));
   }
-  showIfChanged(m_fix, shown.showsXcodeSelectFix);
+  setVisibleIfChanged(m_fix, shown.showsXcodeSelectFix);
   if (m_checkAgain->isEnabled() != shown.checkAgainEnabled) m_checkAgain->setEnabled(shown.checkAgainEnabled);
 
-  setText(m_step, shown.stepCaption);
-  showIfChanged(m_back, shown.showsBack);
-  showIfChanged(m_skip, shown.showsSkip);
-  showIfChanged(m_continue, shown.showsContinue);
-  showIfChanged(m_done, shown.showsDone);
+  setTextIfChanged(m_step, qtext(shown.stepCaption));
+  setVisibleIfChanged(m_back, shown.showsBack);
+  setVisibleIfChanged(m_skip, shown.showsSkip);
+  setVisibleIfChanged(m_continue, shown.showsContinue);
+  setVisibleIfChanged(m_done, shown.showsDone);
   // One default button at a time, the one on screen, so a dialog's own Return handling agrees with the shortcut.
   if (m_continue->isDefault() != shown.showsContinue) m_continue->setDefault(shown.showsContinue);
   if (m_done->isDefault() != shown.showsDone) m_done->setDefault(shown.showsDone);

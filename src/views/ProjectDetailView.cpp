@@ -1,6 +1,7 @@
 #include "views/ProjectDetailView.h"
 
 #include "presenters/ProjectDetailPresenter.h"
+#include "presenters/Palette.h"
 #include "presenters/ProjectToolbarPresenter.h"
 #include "views/Binding.h"
 #include "views/Colours.h"
@@ -63,7 +64,7 @@ QPushButton* makeLogHeader(const ProjectStore& store, QWidget* owner) {
   QFont small = hint->font();
   small.setPointSizeF(small.pointSizeF() * 0.8);
   hint->setFont(small);
-  Colours::tag(hint, "secondary");
+  Colours::tag(hint, ColourName::tertiary);
   row->addWidget(chevron);
   row->addWidget(title);
   row->addSpacing(2);
@@ -105,7 +106,7 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
 
   m_issues = new IssuesListView(m_store);
   m_issues->setMinimumHeight(120);
-  m_console = new LogConsoleView;
+  m_console = new LogConsoleView(m_store.state().logTail);
   m_console->setMinimumHeight(140);
   m_logHeader = makeLogHeader(m_store, this);
 

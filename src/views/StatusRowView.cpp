@@ -16,10 +16,6 @@ namespace {
 
 constexpr int messageWidth = 320;
 
-void setText(QLabel* label, const QString& text) {
-  if (label->text() != text) label->setText(text);
-}
-
 }  // namespace
 
 StatusRowView::StatusRowView(ProjectStore store, QWidget* parent) : QWidget(parent) {
@@ -94,15 +90,15 @@ void StatusRowView::render(const StatusRowPresenter::Row& row) {
       static_cast<QGraphicsOpacityEffect*>(m_symbol->graphicsEffect())->setOpacity(1.0);
     }
   }
-  setText(m_title, qtext(row.title));
+  setTextIfChanged(m_title, qtext(row.title));
   m_elapsed->setVisible(row.elapsed.has_value());
-  setText(m_elapsed, row.elapsed ? qtext(*row.elapsed) : QString());
+  setTextIfChanged(m_elapsed, row.elapsed ? qtext(*row.elapsed) : QString());
   m_errorSymbol->setVisible(row.errors > 0);
   m_errors->setVisible(row.errors > 0);
-  setText(m_errors, QString::number(row.errors));
+  setTextIfChanged(m_errors, QString::number(row.errors));
   m_warningSymbol->setVisible(row.warnings > 0);
   m_warnings->setVisible(row.warnings > 0);
-  setText(m_warnings, QString::number(row.warnings));
+  setTextIfChanged(m_warnings, QString::number(row.warnings));
 
   QString message = row.message ? qtext(*row.message) : QString();
   m_message->setVisible(row.message.has_value());

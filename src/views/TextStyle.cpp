@@ -1,7 +1,10 @@
 #include "views/TextStyle.h"
 
+#include "views/Colours.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QWidget>
 
 namespace corvale {
@@ -36,6 +39,15 @@ void applyTextStyle(QWidget* widget, TextStyle style, TextWeight weight) {
     case TextWeight::bold: font.setWeight(QFont::Bold); break;
   }
   widget->setFont(font);
+}
+
+QLabel* styledLabel(const QString& text, TextStyle style, TextWeight weight, const char* colour, bool wraps) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wraps);
+  applyTextStyle(label, style, weight);
+  if (*colour) Colours::tag(label, colour);
+  return label;
 }
 
 }  // namespace corvale

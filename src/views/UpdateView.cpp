@@ -4,16 +4,16 @@
 #include "views/Binding.h"
 #include "views/ButtonStyle.h"
 #include "views/Colours.h"
+#include "views/QtText.h"
+#include "views/SheetLayout.h"
 #include "views/Symbols.h"
 #include "views/TextStyle.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -22,18 +22,6 @@
 namespace corvale {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* plain(const QString& text, TextStyle style, TextWeight weight = TextWeight::regular, const char* colour = "",
-              bool wraps = true) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wraps);
-  applyTextStyle(label, style, weight);
-  if (*colour) Colours::tag(label, colour);
-  return label;
-}
 
 QVBoxLayout* stack(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
@@ -52,18 +40,9 @@ QWidget* symbolHeadline(const SymbolMark& mark, const char* text, const char* na
   auto* icon = new QLabel;
   Symbols::set(icon, mark.symbol, mark.colour, 16);
   layout->addWidget(icon);
-  layout->addWidget(plain(text, TextStyle::headline, TextWeight::semibold, mark.colour.c_str(), false));
+  layout->addWidget(styledLabel(text, TextStyle::headline, TextWeight::semibold, mark.colour.c_str(), false));
   layout->addStretch(1);
   return row;
-}
-
-void setText(QLabel* label, const std::string& text) {
-  QString value = qs(text);
-  if (label->text() != value) label->setText(value);
-}
-
-void showIfChanged(QWidget* widget, bool visible) {
-  if (widget->isVisibleTo(widget->parentWidget()) != visible) widget->setVisible(visible);
 }
 
 }  // namespace
@@ -84,23 +63,8 @@ UpdateView::UpdateView(UpdateStore store, Workspace workspace, std::function<voi
   contentLayout->addWidget(m_failure = makeFailure());
   contentLayout->addWidget(m_upToDate = makeUpToDate());
   contentLayout->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(scroll, 1);
-  layout->addWidget(divider);
   QWidget* footer = makeFooter();
-  layout->addWidget(footer);
+  SheetLayout::frame(this, content, footer);
   // Where the system font runs wider than the Mac's, the footer's checkbox and its three buttons for an offer
   // still fit side by side.
   auto* row = footer->layout();
@@ -112,13 +76,9 @@ UpdateView::UpdateView(UpdateStore store, Workspace workspace, std::function<voi
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, [this] { m_onDismiss(); });
-  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-      if (m_download->isVisibleTo(this)) m_download->click();
-    });
-  }
+  SheetLayout::onReturn(this, [this] {
+    if (m_download->isVisibleTo(this)) m_download->click();
+  });
 
   bindSlice(
       this, m_store,
@@ -135,12 +95,9 @@ QWidget* UpdateView::makeChecking() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  auto* spinner = new QProgressBar;
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(48, 8);
-  layout->addWidget(spinner, 0, Qt::AlignVCenter);
-  layout->addWidget(plain(UpdateSheetPresenter::checkingText, TextStyle::headline, TextWeight::semibold, "", false));
+  layout->addWidget(SheetLayout::spinner(), 0, Qt::AlignVCenter);
+  layout->addWidget(
+      styledLabel(UpdateSheetPresenter::checkingText, TextStyle::headline, TextWeight::semibold, "", false));
   layout->addStretch(1);
   return row;
 }
@@ -151,9 +108,9 @@ QWidget* UpdateView::makeAvailable() {
   auto* layout = stack(block, 14);
   auto* header = new QWidget;
   auto* headerLayout = stack(header, 4);
-  m_headline = plain({}, TextStyle::title3, TextWeight::semibold);
+  m_headline = styledLabel({}, TextStyle::title3, TextWeight::semibold);
   m_headline->setObjectName("update.headline");
-  m_detailLine = plain({}, TextStyle::subheadline, TextWeight::regular, "secondary");
+  m_detailLine = styledLabel({}, TextStyle::subheadline, TextWeight::regular, "secondary");
   m_detailLine->setObjectName("update.detailLine");
   headerLayout->addWidget(m_headline);
   headerLayout->addWidget(m_detailLine);
@@ -162,13 +119,14 @@ QWidget* UpdateView::makeAvailable() {
   m_notes = new QWidget;
   m_notes->setObjectName("update.releaseNotes");
   auto* notesLayout = stack(m_notes, 6);
-  notesLayout->addWidget(plain(UpdateSheetPresenter::whatsNew, TextStyle::headline));
+  notesLayout->addWidget(styledLabel(UpdateSheetPresenter::whatsNew, TextStyle::headline));
   m_noteRows = new QVBoxLayout;
   m_noteRows->setSpacing(6);
   notesLayout->addLayout(m_noteRows);
   layout->addWidget(m_notes);
 
-  layout->addWidget(plain(UpdateSheetPresenter::browserCaption, TextStyle::caption, TextWeight::regular, "secondary"));
+  layout->addWidget(
+      styledLabel(UpdateSheetPresenter::browserCaption, TextStyle::caption, TextWeight::regular, "secondary"));
   return block;
 }
 
@@ -178,7 +136,7 @@ QWidget* UpdateView::makeFailure() {
   auto* layout = stack(block, 8);
   layout->addWidget(
       symbolHeadline(UpdateSheetPresenter::failureMark(), UpdateSheetPresenter::failureTitle, "update.failureTitle"));
-  m_failureMessage = plain({}, TextStyle::callout, TextWeight::regular, "secondary");
+  m_failureMessage = styledLabel({}, TextStyle::callout, TextWeight::regular, "secondary");
   m_failureMessage->setObjectName("update.failureMessage");
   layout->addWidget(m_failureMessage);
   auto* tryAgain = new QPushButton("Try Again");
@@ -198,39 +156,27 @@ QWidget* UpdateView::makeUpToDate() {
   auto* layout = stack(block, 8);
   layout->addWidget(
       symbolHeadline(UpdateSheetPresenter::upToDateMark(), UpdateSheetPresenter::upToDateTitle, "update.upToDateTitle"));
-  m_upToDateDetail = plain({}, TextStyle::callout, TextWeight::regular, "secondary");
+  m_upToDateDetail = styledLabel({}, TextStyle::callout, TextWeight::regular, "secondary");
   m_upToDateDetail->setObjectName("update.upToDateDetail");
   layout->addWidget(m_upToDateDetail);
   return block;
 }
 
 QWidget* UpdateView::makeFooter() {
-  auto* footer = new QWidget;
-  auto* layout = new QHBoxLayout(footer);
-  layout->setContentsMargins(20, 14, 20, 14);
-  layout->setSpacing(10);
   m_automatic = new QCheckBox("Check automatically");
   m_automatic->setObjectName("update.checkAutomatically");
   applyTextStyle(m_automatic, TextStyle::caption);  // a small control
+  m_automatic->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_automatic, &QCheckBox::clicked, this,
           [this](bool checked) { m_store.send(UpdateFeature::AutomaticChecksToggled{checked}); });
-  layout->addWidget(m_automatic);
-  layout->addStretch(1);
-  auto button = [&](const char* title, const char* name) {
-    auto* b = new QPushButton(title);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-  };
-  m_close = button("Close", "update.close");
-  m_skip = button("Skip This Version", "update.skip");
-  m_later = button("Later", "update.later");
-  m_download = button("Download", "update.download");
+  QWidget* footer = SheetLayout::footer(m_automatic);
+  m_close = SheetLayout::footerButton(footer, "Close", "update.close");
+  m_skip = SheetLayout::footerButton(footer, "Skip This Version", "update.skip");
+  m_later = SheetLayout::footerButton(footer, "Later", "update.later");
+  m_download = SheetLayout::footerButton(footer, "Download", "update.download");
   m_download->setDefault(true);
-  ButtonStyle::prominent(m_download);
+  Colours::prominent(m_download);
   for (auto* b : {m_close, m_skip, m_later, m_download}) ButtonStyle::fitToTitle(b);
-  m_automatic->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(m_close, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_later, &QPushButton::clicked, this, [this] { m_onDismiss(); });
   connect(m_skip, &QPushButton::clicked, this, [this] { m_store.send(UpdateFeature::SkipTapped{}); });
@@ -245,13 +191,13 @@ void UpdateView::download() {
 }
 
 void UpdateView::render(const UpdateSheetPresentation& shown) {
-  showIfChanged(m_checking, shown.content == UpdateSheetContent::checking);
-  showIfChanged(m_available, shown.content == UpdateSheetContent::available);
-  showIfChanged(m_failure, shown.content == UpdateSheetContent::failed);
-  showIfChanged(m_upToDate, shown.content == UpdateSheetContent::upToDate);
+  setVisibleIfChanged(m_checking, shown.content == UpdateSheetContent::checking);
+  setVisibleIfChanged(m_available, shown.content == UpdateSheetContent::available);
+  setVisibleIfChanged(m_failure, shown.content == UpdateSheetContent::failed);
+  setVisibleIfChanged(m_upToDate, shown.content == UpdateSheetContent::upToDate);
 
-  setText(m_headline, shown.headline);
-  setText(m_detailLine, shown.detailLine);
+  setTextIfChanged(m_headline, qtext(shown.headline));
+  setTextIfChanged(m_detailLine, qtext(shown.detailLine));
   if (shown.releaseNotes != m_shownNotes) {
     while (auto* item = m_noteRows->takeAt(0)) {
       if (auto* widget = item->widget()) widget->deleteLater();
@@ -262,26 +208,26 @@ void UpdateView::render(const UpdateSheetPresentation& shown) {
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(0, 0, 0, 0);
       line->setSpacing(6);
-      line->addWidget(plain("•", TextStyle::callout, TextWeight::regular, "secondary", false), 0, Qt::AlignTop);
-      auto* note = plain(qs(shown.releaseNotes[i]), TextStyle::callout);
-      note->setObjectName(qs("update.note." + std::to_string(i)));
+      line->addWidget(styledLabel("•", TextStyle::callout, TextWeight::regular, "secondary", false), 0, Qt::AlignTop);
+      auto* note = styledLabel(qtext(shown.releaseNotes[i]), TextStyle::callout);
+      note->setObjectName(qtext("update.note." + std::to_string(i)));
       line->addWidget(note, 1);
       m_noteRows->addWidget(row);
     }
     m_shownNotes = shown.releaseNotes;
   }
-  showIfChanged(m_notes, !shown.releaseNotes.empty());
-  setText(m_failureMessage, shown.failureMessage);
-  setText(m_upToDateDetail, shown.upToDateDetail);
+  setVisibleIfChanged(m_notes, !shown.releaseNotes.empty());
+  setTextIfChanged(m_failureMessage, qtext(shown.failureMessage));
+  setTextIfChanged(m_upToDateDetail, qtext(shown.upToDateDetail));
 
   if (m_automatic->isChecked() != shown.automaticChecks) {
     QSignalBlocker block(m_automatic);
     m_automatic->setChecked(shown.automaticChecks);
   }
-  showIfChanged(m_close, !shown.offersUpdate);
-  showIfChanged(m_skip, shown.offersUpdate);
-  showIfChanged(m_later, shown.offersUpdate);
-  showIfChanged(m_download, shown.offersUpdate);
+  setVisibleIfChanged(m_close, !shown.offersUpdate);
+  setVisibleIfChanged(m_skip, shown.offersUpdate);
+  setVisibleIfChanged(m_later, shown.offersUpdate);
+  setVisibleIfChanged(m_download, shown.offersUpdate);
   m_downloadURL = shown.downloadURL;
 }
 

@@ -144,5 +144,21 @@ TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnl
   EXPECT_EQ(text->toPlainText().toStdString(), log + "more\n");
 }
 
+TEST(LogConsoleView, TheTextItIsCreatedWithShowsFromTheTopUntilItChanges) {
+  testing::qtApp();
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += "Compiling File" + std::to_string(i) + ".swift\n";
+  LogConsoleView console(log);
+  console.resize(500, 200);
+  console.show();
+  auto* bar = console.findChild<QPlainTextEdit*>("logText")->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  console.setText(log);  // the host's first draw hands in the same text
+  EXPECT_EQ(bar->value(), 0);
+  console.setText(log + "Linking Shop\n");
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 }  // namespace
 }  // namespace corvale

@@ -11,6 +11,7 @@
 #include "FeatureViewHarness.h"
 
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -50,15 +51,20 @@ TEST(SheetsShots, OnboardingUpdateAndSettings) {
   {
     testing::FeatureViewHarness<UpdateFeature> h;
     Dependencies deps = Dependencies::test();
-    AgentServer server{0};
-    server.start();
+    // The picture shows the usual port when it is free, so it doesn't change from run to run.
+    auto server = std::make_unique<AgentServer>();
+    server->start();
+    if (server->port() == 0) {
+      server = std::make_unique<AgentServer>(0);
+      server->start();
+    }
     SettingsView view(h.start(UpdateFeature::State::make(*deps.shared), UpdateFeature(deps)), *deps.shared,
-                      Paths::forHome("/Users/ada"), server, Workspace{});
+                      Paths::forHome("/Users/ada"), *server, Workspace{});
     for (int i = 0; i < view.count(); ++i) {
       view.setCurrentIndex(i);
       save(view, "settings-" + view.widget(i)->objectName().toStdString().substr(std::string("settings.").size()));
     }
-    server.stop();
+    server->stop();
   }
 }
 
