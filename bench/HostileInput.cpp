@@ -17,6 +17,15 @@ void JsonPayloadOfBracketsOnly(benchmark::State& state) {
 }
 BENCHMARK(JsonPayloadOfBracketsOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Brackets, then a payload that closes them all: the walk back from the end goes through the whole text.
+void JsonPayloadOfBracketsThenClosers(benchmark::State& state) {
+  const auto half = static_cast<std::size_t>(state.range(0)) / 2;
+  const std::string text = "noise [\n" + std::string(half, '[') + std::string(half, ']');
+  for (auto _ : state) benchmark::DoNotOptimize(corvale::parseJsonPayload(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(JsonPayloadOfBracketsThenClosers)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // One line of many "path:N: error: " prefixes with a carriage return inside.
 void IssueParserPrefixesAndATerminator(benchmark::State& state) {
   std::string line;
