@@ -176,6 +176,7 @@ TEST_F(Shots, EveryDetailStateRenders) {
 
   recording.change([](PF::State& s) {
     s.phase = BuildPhase::succeeded;
+    s.logTail = buildLog(60) + "** BUILD SUCCEEDED **\n";
     s.issues = {};
     s.statusMessage.reset();
     s.isEditingVersion = true;
