@@ -50,7 +50,7 @@ TEST(FakeXcodeSimulators, ABootedSimulatorIsAProcessTreeThatPgrepFinds) {
   const int root = lines[0].first;
   const std::size_t services = childCount(root);
   EXPECT_GT(services, 170u);
-  EXPECT_NE(::getsid(root), ::getsid(0));  // detached into a session of its own
+  EXPECT_NE(::getpgid(root), ::getpgid(0));  // a process group of its own, out of its caller's reach
 
   // A service switched off is still running until the next boot, and gone after it.
   ASSERT_EQ(fake.run("xcrun", {"simctl", "spawn", udid, "launchctl", "disable", "system/com.apple.tipsd"}).exitStatus, 0);

@@ -157,9 +157,11 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
   pid_t first = ::fork();
   if (first < 0) throw ToolError("fake-xcode: fork failed", kBadState);
   if (first == 0) {
-    // Detach: a new session, then a grandchild that init adopts, with nothing of the caller's open, or it would
-    // hold the booting command's output pipe and its caller would never see the end.
-    ::setsid();
+    // Detach: a process group of its own, then a grandchild that init adopts, with nothing of the caller's open, or
+    // it would hold the booting command's output pipe and its caller would never see the end. Not a new session:
+    // on Linux that is a new scheduling autogroup, and a fresh group forking a few hundred services was starved
+    // for minutes beside busy cores.
+    ::setpgid(0, 0);
     if (::fork() != 0) _exit(0);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
