@@ -160,7 +160,7 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
     // Detach: a process group of its own, then a grandchild that init adopts, with nothing of the caller's open, or
     // it would hold the booting command's output pipe and its caller would never see the end. Not a new session:
     // on Linux that is a new scheduling autogroup, and a fresh group forking a few hundred services was starved
-    // for minutes beside busy cores.
+    // for over a minute beside busy cores.
     ::setpgid(0, 0);
     if (::fork() != 0) _exit(0);
     int null = ::open("/dev/null", O_RDWR);
