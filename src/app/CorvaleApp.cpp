@@ -13,6 +13,7 @@
 #include "views/SettingsView.h"
 
 #include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <csignal>
@@ -72,6 +73,7 @@ CorvaleApp::CorvaleApp(Environment environment) : m_environment(std::move(enviro
   std::error_code ignored;
   std::filesystem::create_directories(m_environment.dependencies.paths.storageFolder(), ignored);
   installQuitSignals();
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
 }
 
 CorvaleApp::~CorvaleApp() {
@@ -102,14 +104,24 @@ MainWindow* CorvaleApp::mainWindow() {
     view.currentVersion = AppInfo::version();
     auto* content = new AppView(rootStore(), std::move(view));
     m_mainWindow = std::make_unique<MainWindow>(content, [this] { requestQuit(); });
+#ifdef Q_OS_MACOS
+    // A menu bar without a parent window is the application's, so it stays usable after the window is closed.
+    m_menuBar = std::make_unique<QMenuBar>(nullptr);
+#endif
     m_commands = new CorvaleCommands(rootStore(), m_environment.workspace,
                                      CorvaleCommands::Handlers{[this] { showSettings(); }, [this] { requestQuit(); }},
-                                     m_mainWindow->menuBar());
+                                     menuBar());
   }
   return m_mainWindow.get();
 }
 
+QMenuBar* CorvaleApp::menuBar() const {
+  if (m_menuBar) return m_menuBar.get();
+  return m_mainWindow ? m_mainWindow->menuBar() : nullptr;
+}
+
 void CorvaleApp::launch() {
+  m_launched = true;
   mainWindow()->show();
   startAgentServerIfEnabled();
 }
@@ -129,6 +141,28 @@ void CorvaleApp::showSettings() {
   m_settings->activateWindow();
 }
 
+bool CorvaleApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != QCoreApplication::instance()) return false;
+  if (event->type() == QEvent::Quit) {
+    // Not accepted: the system's own termination is cancelled, and the quit request ends the loop if it goes ahead.
+    event->ignore();
+    requestQuit();
+    return true;
+  }
+  if (event->type() == QEvent::ApplicationStateChange &&
+      static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive)
+    reopenMainWindow();
+  return false;
+}
+
+void CorvaleApp::reopenMainWindow() {
+  // Only a window that was shown and closed comes back; activation before launch shows nothing.
+  if (!m_launched || !m_mainWindow || m_mainWindow->isVisible()) return;
+  m_mainWindow->show();
+  m_mainWindow->raise();
+  m_mainWindow->activateWindow();
+}
+
 void CorvaleApp::requestQuit() {
   if (m_asking || m_terminating) return;
   confirmQuitWhileBuilding(store().state().projects.elements(), [this](bool quit) {
@@ -142,7 +176,9 @@ void CorvaleApp::confirmQuitWhileBuilding(const std::vector<ProjectFeature::Stat
   if (!confirmation) return answer(true);
   m_asking = true;
   Question question{confirmation->message, confirmation->informativeText, confirmation->buttons};
-  m_environment.ask.ask(mainWindow(), question, [this, answer](std::optional<std::size_t> chosen) {
+  // Over the window while it is open; on its own while it is closed (a quit from the Dock on macOS).
+  QWidget* window = mainWindow()->isVisible() ? mainWindow() : nullptr;
+  m_environment.ask.ask(window, question, [this, answer](std::optional<std::size_t> chosen) {
     m_asking = false;
     answer(chosen == 0);  // "Quit Anyway"
   });

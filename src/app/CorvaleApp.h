@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QMenuBar;
+
 namespace corvale {
 
 class CorvaleCommands;
@@ -60,17 +62,27 @@ class CorvaleApp final : public QObject {
   void terminate();
 
   MainWindow* mainWindow();
+  // The menu bar the commands live in: the main window's, or on macOS the application's own.
+  QMenuBar* menuBar() const;
   CorvaleCommands* commands() const { return m_commands; }
+
+ protected:
+  // A quit from the system (QEvent::Quit: the Dock, log-out) takes the user's quit path; activation (a click on the
+  // Dock icon) brings back a closed main window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void installQuitSignals();
+  void reopenMainWindow();
 
   Environment m_environment;
   QtMainQueue m_queue{this};
   std::unique_ptr<Store<AppFeature>> m_store;
   std::unique_ptr<MainWindow> m_mainWindow;
+  std::unique_ptr<QMenuBar> m_menuBar;  // macOS: the application's menu bar, usable while no window is open
   CorvaleCommands* m_commands = nullptr;
   std::unique_ptr<QWidget> m_settings;
+  bool m_launched = false;
   bool m_asking = false;
   bool m_terminating = false;
 };

@@ -3,6 +3,7 @@
 #include "presenters/BuildMenuPresenter.h"
 #include "support/AppInfo.h"
 #include "views/Binding.h"
+#include "views/QtText.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -14,36 +15,36 @@ namespace corvale {
 CorvaleCommands::CorvaleCommands(RootStore store, Workspace workspace, Handlers handlers, QMenuBar* menuBar)
     : QObject(menuBar), m_store(std::move(store)), m_workspace(std::move(workspace)), m_handlers(std::move(handlers)) {
   // On macOS the roles move these into the application menu; elsewhere this menu holds them.
-  QMenu* app = menuBar->addMenu("Corvale");
+  QMenu* app = menuBar->addMenu(actionText("Corvale"));
   app->setObjectName("appMenu");
-  QAction* check = app->addAction("Check for Updates…");
+  QAction* check = app->addAction(actionText("Check for Updates…"));
   check->setObjectName("checkForUpdates");
   check->setMenuRole(QAction::ApplicationSpecificRole);
   connect(check, &QAction::triggered, this, [this] { m_store.send(AppFeature::CheckForUpdatesTapped{}); });
-  QAction* settings = app->addAction("Settings…");
+  QAction* settings = app->addAction(actionText("Settings…"));
   settings->setObjectName("settings");
   settings->setMenuRole(QAction::PreferencesRole);
   settings->setShortcut(QKeySequence("Ctrl+,"));
   connect(settings, &QAction::triggered, this, [this] { if (m_handlers.showSettings) m_handlers.showSettings(); });
   app->addSeparator();
-  QAction* quit = app->addAction("Quit Corvale");
+  QAction* quit = app->addAction(actionText("Quit Corvale"));
   quit->setObjectName("quit");
   quit->setMenuRole(QAction::QuitRole);
   quit->setShortcut(QKeySequence("Ctrl+Q"));
   connect(quit, &QAction::triggered, this, [this] { if (m_handlers.requestQuit) m_handlers.requestQuit(); });
 
-  QMenu* file = menuBar->addMenu("File");
+  QMenu* file = menuBar->addMenu(actionText("File"));
   file->setObjectName("fileMenu");
-  QAction* add = file->addAction("Add Project…");
+  QAction* add = file->addAction(actionText("Add Project…"));
   add->setObjectName("addProject");
   add->setShortcut(QKeySequence("Ctrl+O"));
   connect(add, &QAction::triggered, this, [this] { m_store.send(AppFeature::AddProjectTapped{}); });
 
-  QMenu* build = menuBar->addMenu(BuildMenuPresenter::title);
+  QMenu* build = menuBar->addMenu(actionText(BuildMenuPresenter::title));
   build->setObjectName("buildMenu");
   for (const BuildMenuItem& item : BuildMenuPresenter::items()) {
     if (item.dividerBefore) build->addSeparator();
-    QAction* action = build->addAction(QString::fromStdString(item.title));
+    QAction* action = build->addAction(actionText(item.title));
     action->setObjectName(QString::fromStdString(item.objectName));
     action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
     BuildMenuItem::Command command = item.command;
@@ -58,12 +59,12 @@ CorvaleCommands::CorvaleCommands(RootStore store, Workspace workspace, Handlers 
                 if (action->isEnabled() != enabled) action->setEnabled(enabled);
             });
 
-  QMenu* help = menuBar->addMenu("Help");
+  QMenu* help = menuBar->addMenu(actionText("Help"));
   help->setObjectName("helpMenu");
-  QAction* helpPage = help->addAction("Corvale Help");
+  QAction* helpPage = help->addAction(actionText("Corvale Help"));
   helpPage->setObjectName("corvaleHelp");
   connect(helpPage, &QAction::triggered, this, [this] { m_workspace.openURL(AppInfo::websiteURL()); });
-  QAction* support = help->addAction("Contact Support");
+  QAction* support = help->addAction(actionText("Contact Support"));
   support->setObjectName("contactSupport");
   connect(support, &QAction::triggered, this, [this] { m_workspace.openURL(AppInfo::supportMailURL()); });
 }

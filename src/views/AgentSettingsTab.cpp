@@ -1,6 +1,7 @@
 #include "views/AgentSettingsTab.h"
 
 #include "presenters/AgentSettingsPresenter.h"
+#include "views/QtText.h"
 #include "views/SettingsForm.h"
 #include "views/SharedBinding.h"
 
@@ -21,7 +22,7 @@ AgentSettingsTab::AgentSettingsTab(Shared<bool> isEnabled, AgentServer& server, 
 
   auto shown = AgentSettingsPresenter::present(true, {}, AgentServer::defaultPort);
   auto* rows = form->addSection({}, AgentSettingsPresenter::footer);
-  m_toggle = new QCheckBox(AgentSettingsPresenter::toggleTitle);
+  m_toggle = new QCheckBox(actionText(AgentSettingsPresenter::toggleTitle));
   m_toggle->setObjectName("agentSettings.enabled");
   rows->addWidget(m_toggle);
   connect(m_toggle, &QCheckBox::clicked, this, [this](bool checked) {

@@ -1,5 +1,7 @@
 #include "views/Ask.h"
 
+#include "views/QtText.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,7 +19,7 @@ Ask Ask::live() {
     for (std::size_t i = 0; i < question.buttons.size(); ++i) {
       bool cancel = question.buttons[i] == "Cancel";
       QPushButton* button =
-          box->addButton(QString::fromStdString(question.buttons[i]), cancel ? QMessageBox::RejectRole
+          box->addButton(actionText(question.buttons[i]), cancel ? QMessageBox::RejectRole
                                                                             : QMessageBox::AcceptRole);
       button->setObjectName(QString("askButton%1").arg(i));
       if (i == 0) box->setDefaultButton(button);

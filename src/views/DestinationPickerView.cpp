@@ -90,7 +90,7 @@ class ConflictIcons : public QWidget {
       for (std::size_t i = m_apps.size(); i-- > 0;) {
         int left = static_cast<int>(i) * (iconSize - iconOverlap);
         if (help->pos().x() >= left && help->pos().x() < left + iconSize) {
-          QToolTip::showText(help->globalPos(), qtext(m_apps[i].name), this);
+          QToolTip::showText(help->globalPos(), plainToolTip(m_apps[i].name), this);
           return true;
         }
       }

@@ -4,6 +4,7 @@
 #include "presenters/Palette.h"
 #include "views/Binding.h"
 #include "views/Colours.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ EmptyStateView::EmptyStateView(RootStore store, QWidget* parent) : QWidget(paren
   layout->addWidget(m_description);
   layout->addSpacing(12);
 
-  auto* add = new QPushButton(QString::fromStdString(texts.buttonTitle), this);
+  auto* add = new QPushButton(actionText(texts.buttonTitle), this);
   add->setObjectName("emptyStateAddProject");
   Symbols::set(add, texts.buttonSymbol, ColourName::white, 14);
   Colours::prominent(add);

@@ -1,6 +1,7 @@
 #include "views/ForcedUpdateView.h"
 
 #include "views/Colours.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 
 #include <QHBoxLayout>
@@ -55,9 +56,9 @@ ForcedUpdateView::ForcedUpdateView(std::function<void()> download, std::function
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  auto* quitButton = new QPushButton(QString::fromStdString(texts.quitTitle), card);
+  auto* quitButton = new QPushButton(actionText(texts.quitTitle), card);
   quitButton->setObjectName("forcedUpdateQuit");
-  auto* downloadButton = new QPushButton(QString::fromStdString(texts.downloadTitle), card);
+  auto* downloadButton = new QPushButton(actionText(texts.downloadTitle), card);
   downloadButton->setObjectName("forcedUpdateDownload");
   Colours::prominent(downloadButton);
   for (auto* button : {quitButton, downloadButton}) button->setMinimumHeight(30);

@@ -192,7 +192,7 @@ QWidget* OnboardingView::makeRequirementsPage() {
   rows->addWidget(m_fix);
   column->addWidget(m_checkRows);
 
-  m_checkAgain = new QPushButton("Check Again");
+  m_checkAgain = new QPushButton(actionText("Check Again"));
   m_checkAgain->setObjectName("onboarding.checkAgain");
   m_checkAgain->setAutoDefault(false);
   Symbols::set(m_checkAgain, "arrow.clockwise", "", 14);
@@ -212,7 +212,7 @@ QWidget* OnboardingView::makeAddProjectPage() {
   auto* column = pageColumn(page);
   column->addWidget(pageHeader(shown.header));
   column->addWidget(featureRows(shown.rows));
-  auto* choose = new QPushButton("Choose a Project…");
+  auto* choose = new QPushButton(actionText("Choose a Project…"));
   choose->setObjectName("onboarding.chooseProject");
   choose->setAutoDefault(false);
   choose->setMinimumHeight(32);

@@ -1,11 +1,13 @@
 #include "views/PathLinkButton.h"
 
+#include "views/QtText.h"
+
 #include <QFontMetrics>
 #include <QResizeEvent>
 
 namespace corvale {
 
-PathLinkButton::PathLinkButton(const QString& path, QWidget* parent) : QPushButton(path, parent), m_path(path) {
+PathLinkButton::PathLinkButton(const QString& path, QWidget* parent) : QPushButton(actionText(path), parent), m_path(path) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
   setStyleSheet("QPushButton { color: palette(link); border: none; padding: 0; text-align: right; }");
@@ -24,7 +26,8 @@ void PathLinkButton::resizeEvent(QResizeEvent* event) {
 }
 
 void PathLinkButton::elide() {
-  QString shown = fontMetrics().elidedText(m_path, Qt::ElideLeft, width() - 4);
+  // Escaped after eliding, or the button takes an "&" of the path (a home named "Tom & Jerry") as a shortcut mark.
+  QString shown = actionText(fontMetrics().elidedText(m_path, Qt::ElideLeft, width() - 4));
   if (text() != shown) setText(shown);
 }
 

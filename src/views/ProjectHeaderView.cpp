@@ -54,7 +54,7 @@ ProjectHeaderView::ProjectHeaderView(ProjectStore store, QWidget* parent) : QWid
   m_configuration = new QComboBox;
   m_configuration->setObjectName("configurationPicker");
   m_configuration->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  m_attach = new QCheckBox(qtext(Presenter::attachTitle));
+  m_attach = new QCheckBox(actionText(Presenter::attachTitle));
   m_attach->setObjectName("attachToggle");
   m_attach->setToolTip(qtext(Presenter::attachHelp));
   m_refresh = new QToolButton;

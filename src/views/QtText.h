@@ -10,8 +10,18 @@ inline QString qtext(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// For buttons, actions and menus, where "&" marks a shortcut letter.
-inline QString actionText(std::string_view text) { return qtext(text).replace('&', QStringLiteral("&&")); }
+// For buttons, actions, menus and tabs, where "&" marks a shortcut letter: every "&" of the text is shown.
+inline QString actionText(QString text) { return text.replace('&', QStringLiteral("&&")); }
+inline QString actionText(std::string_view text) { return actionText(qtext(text)); }
+inline QString actionText(const char* text) { return actionText(std::string_view(text)); }
+
+// For tooltips that carry names or messages. A tooltip is read as rich text whenever it looks like markup, so a
+// name like "<b>x</b>" would show bold; escaped inside a paragraph that keeps spaces and line breaks, it shows
+// exactly as written. No text, no tooltip.
+inline QString plainToolTip(std::string_view text) {
+  if (text.empty()) return {};
+  return QStringLiteral("<p style='white-space:pre-wrap'>") + qtext(text).toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 inline std::string stdtext(const QString& text) { return text.toStdString(); }
 

@@ -41,7 +41,7 @@ ResetConfirmationDialog::ResetConfirmationDialog(ProjectStore store, QWidget* pa
   m_confirm = new QPushButton;
   m_confirm->setObjectName("resetConfirm");
   Colours::tag(m_confirm, "red");
-  m_cancel = new QPushButton(qtext(Presenter::cancelTitle));
+  m_cancel = new QPushButton(actionText(Presenter::cancelTitle));
   m_cancel->setObjectName("resetCancel");
   // Neither button answers Return: a drastic step is chosen by a click only.
   for (QPushButton* button : {m_confirm, m_cancel}) {

@@ -4,6 +4,7 @@
 #include "presenters/SettingsTabs.h"
 #include "support/StoragePaths.h"
 #include "views/AgentSettingsTab.h"
+#include "views/QtText.h"
 #include "views/SimulatorSettingsTab.h"
 #include "views/StorageSettingsTab.h"
 #include "views/Symbols.h"
@@ -30,7 +31,7 @@ SettingsView::SettingsView(UpdateStore updates, SharedRegistry& registry, const 
       page = new StorageSettingsTab(paths, workspace);
     }
     page->setObjectName(QString::fromStdString("settings." + tab.id));
-    addTab(page, Symbols::icon(tab.symbol), QString::fromStdString(tab.title));
+    addTab(page, Symbols::icon(tab.symbol), actionText(tab.title));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "views/SheetLayout.h"
 
+#include "views/QtText.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -40,7 +42,7 @@ QWidget* footer(QWidget* leading) {
 }
 
 QPushButton* footerButton(QWidget* footer, const char* title, const char* name) {
-  auto* button = new QPushButton(title);
+  auto* button = new QPushButton(actionText(title));
   button->setObjectName(name);
   button->setAutoDefault(false);
   footer->layout()->addWidget(button);

@@ -2,6 +2,7 @@
 
 #include "views/Binding.h"
 #include "views/Colours.h"
+#include "views/QtText.h"
 #include "views/SidebarModel.h"
 #include "views/SidebarRowDelegate.h"
 #include "views/SimulatorFootprintSection.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,10 +29,23 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
   shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(104));
   setPalette(shade);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  auto* title = new QLabel(SidebarPresenter::sectionTitle, this);
+  // One scrolling list: the projects, then the booted simulators right under them; the bar stays below it.
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName("sidebarList");
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setObjectName("sidebarListContent");
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(0);
+
+  auto* title = new QLabel(SidebarPresenter::sectionTitle, content);
   title->setObjectName("sidebarProjectsTitle");
   QFont bold = title->font();
   bold.setPointSizeF(bold.pointSizeF() * 0.85);
@@ -38,10 +53,10 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
   title->setFont(bold);
   title->setContentsMargins(10, 0, 10, 4);
   Colours::tag(title, "secondary");
-  layout->addWidget(title);
+  column->addWidget(title);
 
   m_model = new SidebarModel(this);
-  m_list = new QListView(this);
+  m_list = new QListView(content);
   m_list->setObjectName("sidebarProjects");
   m_list->setModel(m_model);
   m_list->setItemDelegate(new SidebarRowDelegate(m_list));
@@ -49,9 +64,23 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setUniformItemSizes(true);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_list->viewport()->setAutoFillBackground(false);
-  layout->addWidget(m_list, 1);
+  column->addWidget(m_list);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarView::fitListToRows);
+  connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::fitListToRows);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarView::fitListToRows);
+  fitListToRows();
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMade(); });
+  connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    // The list itself never scrolls, so the row the keyboard moved to is brought into view here.
+    if (!current.isValid()) return;
+    QRect row = m_list->visualRect(current);
+    QPoint centre = m_list->viewport()->mapTo(m_scroll->widget(), row.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2);
+  });
   connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
     auto id = m_model->idAt(m_list->indexAt(at).row());
     if (!id) return;
@@ -60,7 +89,11 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
     menu->popup(m_list->viewport()->mapToGlobal(at));
   });
 
-  layout->addWidget(new SimulatorFootprintSection(m_store, std::move(physicalMemory), this));
+  column->addWidget(new SimulatorFootprintSection(m_store, std::move(physicalMemory), content));
+  column->addStretch(1);
+  m_scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on; the pane's shade shows through
+  layout->addWidget(m_scroll, 1);
 
   auto* bar = new QWidget(this);
   bar->setObjectName("sidebarBottomBar");
@@ -96,12 +129,12 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
 QMenu* SidebarView::makeContextMenu(const UUID& id, QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName("sidebarContextMenu");
-  QAction* reveal = menu->addAction(SidebarPresenter::revealTitle);
+  QAction* reveal = menu->addAction(actionText(SidebarPresenter::revealTitle));
   reveal->setObjectName("sidebarReveal");
-  QAction* open = menu->addAction(SidebarPresenter::openInXcodeTitle);
+  QAction* open = menu->addAction(actionText(SidebarPresenter::openInXcodeTitle));
   open->setObjectName("sidebarOpenInXcode");
   menu->addSeparator();
-  QAction* remove = menu->addAction(SidebarPresenter::removeTitle);
+  QAction* remove = menu->addAction(actionText(SidebarPresenter::removeTitle));
   remove->setObjectName("sidebarRemoveProject");
   connect(reveal, &QAction::triggered, this, [this, id] {
     // The path as stored when the item is chosen, moved or not.
@@ -111,6 +144,12 @@ QMenu* SidebarView::makeContextMenu(const UUID& id, QWidget* parent) {
           [this, id] { projectStore(m_store, id).send(ProjectFeature::OpenInXcodeTapped{}); });
   connect(remove, &QAction::triggered, this, [this, id] { m_store.send(AppFeature::RemoveProject{id}); });
   return menu;
+}
+
+void SidebarView::fitListToRows() {
+  int rows = m_model->rowCount();
+  int height = rows == 0 ? 0 : m_list->sizeHintForRow(0) * rows + 2 * m_list->frameWidth();
+  if (m_list->height() != height || m_list->minimumHeight() != height) m_list->setFixedHeight(height);
 }
 
 void SidebarView::render(const SidebarPresentation& presentation) {

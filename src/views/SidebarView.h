@@ -9,6 +9,7 @@
 
 class QListView;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 namespace corvale {
@@ -24,6 +25,7 @@ class SidebarView final : public QWidget {
               QWidget* parent = nullptr);
 
   QListView* projectList() const { return m_list; }
+  QScrollArea* scrollArea() const { return m_scroll; }
   SidebarModel* model() const { return m_model; }
   // The context menu of one row, as a right click opens it (the caller shows or deletes it).
   QMenu* makeContextMenu(const UUID& id, QWidget* parent);
@@ -31,10 +33,13 @@ class SidebarView final : public QWidget {
  private:
   void render(const SidebarPresentation& presentation);
   void selectionMade();
+  // The project rows take their full height: the whole list scrolls, not the rows alone.
+  void fitListToRows();
 
   RootStore m_store;
   Workspace m_workspace;
   SidebarModel* m_model = nullptr;
+  QScrollArea* m_scroll = nullptr;
   QListView* m_list = nullptr;
   QToolButton* m_add = nullptr;
   QToolButton* m_remove = nullptr;

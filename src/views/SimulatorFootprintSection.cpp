@@ -3,6 +3,7 @@
 #include "views/Binding.h"
 #include "views/Colours.h"
 #include "views/ElidedLabel.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 
 #include <QHBoxLayout>
@@ -10,12 +11,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace corvale {
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QFont smaller(const QFont& base, double factor) {
   QFont font = base;
@@ -124,7 +124,7 @@ void SimulatorFootprintSection::render(const std::optional<FootprintSectionPrese
     auto* widget = new QWidget(this);
     widget->setObjectName("footprintRow");
     widget->setProperty("simulatorID", qtext(row.id));
-    widget->setToolTip(qtext(row.help));
+    widget->setToolTip(plainToolTip(row.help));
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(12, 3, 10, 3);
     line->setSpacing(6);
@@ -135,10 +135,12 @@ void SimulatorFootprintSection::render(const std::optional<FootprintSectionPrese
     dot->setProperty("colourName", "green");
     line->addWidget(dot);
 
+    // The name takes its own width (shortened when the row is narrow), so the mark follows it directly.
     auto* name = new ElidedLabel(widget);
     name->setObjectName("footprintName");
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     name->setFullText(qtext(row.name));
-    line->addWidget(name, 1);
+    line->addWidget(name);
 
     if (row.showsReducedMark) {
       auto* mark = new QLabel(widget);
@@ -147,7 +149,7 @@ void SimulatorFootprintSection::render(const std::optional<FootprintSectionPrese
       mark->setAccessibleName(FootprintPresenter::reducedLabel);
       line->addWidget(mark);
     }
-    line->addSpacing(4);
+    line->addItem(new QSpacerItem(4, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
 
     if (!row.projects.empty()) {
       // Icons overlap by 4 pt, in project list order, each with its project's name as help.
@@ -160,7 +162,7 @@ void SimulatorFootprintSection::render(const std::optional<FootprintSectionPrese
         auto* icon = new QLabel(icons);
         icon->setObjectName("footprintProjectIcon");
         icon->setPixmap(projectIcon(project.iconImageData, palette(), ratio));
-        icon->setToolTip(qtext(project.name));
+        icon->setToolTip(plainToolTip(project.name));
         icon->setGeometry(i * 10, 0, 14, 14);
       }
       line->addWidget(icons);

@@ -3,6 +3,7 @@
 #include "presenters/StorageSettingsPresenter.h"
 #include "support/AppInfo.h"
 #include "views/PathLinkButton.h"
+#include "views/QtText.h"
 #include "views/SettingsForm.h"
 #include "views/TextStyle.h"
 
@@ -45,7 +46,7 @@ StorageSettingsTab::StorageSettingsTab(const Paths& paths, Workspace workspace, 
   }
 
   auto* support = form->addSection();
-  auto* contact = new QPushButton(StorageSettingsPresenter::contactSupport);
+  auto* contact = new QPushButton(actionText(StorageSettingsPresenter::contactSupport));
   contact->setObjectName("storageSettings.contactSupport");
   connect(contact, &QPushButton::clicked, this, [this] { m_workspace.openURL(AppInfo::supportMailURL()); });
   auto* row = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "support/AppInfo.h"
 #include "views/Binding.h"
+#include "views/QtText.h"
 #include "views/SettingsForm.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ UpdateSettingsTab::UpdateSettingsTab(UpdateStore store, Workspace workspace, QWi
 
   auto first = m_store.exists() ? present(m_store.state()) : UpdateSettingsPresentation{};
   auto* rows = form->addSection({}, QString::fromStdString(first.footer));
-  m_automatic = new QCheckBox("Check for updates automatically");
+  m_automatic = new QCheckBox(actionText("Check for updates automatically"));
   m_automatic->setObjectName("updateSettings.automatic");
   connect(m_automatic, &QCheckBox::clicked, this,
           [this](bool checked) { m_store.send(UpdateFeature::AutomaticChecksToggled{checked}); });
@@ -52,7 +53,7 @@ UpdateSettingsTab::UpdateSettingsTab(UpdateStore store, Workspace workspace, QWi
 
   auto* actions = form->addSection();
   auto* line = new QHBoxLayout;
-  m_checkNow = new QPushButton("Check Now");
+  m_checkNow = new QPushButton(actionText("Check Now"));
   m_checkNow->setObjectName("updateSettings.checkNow");
   connect(m_checkNow, &QPushButton::clicked, this, [this] { m_store.send(UpdateFeature::CheckTapped{}); });
   m_progress = new QProgressBar;
@@ -60,7 +61,7 @@ UpdateSettingsTab::UpdateSettingsTab(UpdateStore store, Workspace workspace, QWi
   m_progress->setRange(0, 0);
   m_progress->setTextVisible(false);
   m_progress->setFixedSize(48, 8);
-  auto* releaseNotes = new QPushButton("Release Notes");
+  auto* releaseNotes = new QPushButton(actionText("Release Notes"));
   releaseNotes->setObjectName("updateSettings.releaseNotes");
   connect(releaseNotes, &QPushButton::clicked, this, [this] { m_workspace.openURL(AppInfo::websiteURL()); });
   line->addWidget(m_checkNow);

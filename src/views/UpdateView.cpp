@@ -139,7 +139,7 @@ QWidget* UpdateView::makeFailure() {
   m_failureMessage = styledLabel({}, TextStyle::callout, TextWeight::regular, "secondary");
   m_failureMessage->setObjectName("update.failureMessage");
   layout->addWidget(m_failureMessage);
-  auto* tryAgain = new QPushButton("Try Again");
+  auto* tryAgain = new QPushButton(actionText("Try Again"));
   tryAgain->setObjectName("update.tryAgain");
   tryAgain->setAutoDefault(false);
   connect(tryAgain, &QPushButton::clicked, this, [this] { m_store.send(UpdateFeature::CheckTapped{}); });
@@ -163,7 +163,7 @@ QWidget* UpdateView::makeUpToDate() {
 }
 
 QWidget* UpdateView::makeFooter() {
-  m_automatic = new QCheckBox("Check automatically");
+  m_automatic = new QCheckBox(actionText("Check automatically"));
   m_automatic->setObjectName("update.checkAutomatically");
   applyTextStyle(m_automatic, TextStyle::caption);  // a small control
   m_automatic->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

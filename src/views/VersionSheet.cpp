@@ -76,10 +76,10 @@ VersionSheet::VersionSheet(ProjectStore store, QWidget* parent) : QDialog(parent
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new QPushButton(qtext(Presenter::cancelTitle));
+  auto* cancel = new QPushButton(actionText(Presenter::cancelTitle));
   cancel->setObjectName("versionCancel");
   cancel->setAutoDefault(false);
-  auto* save = new QPushButton(qtext(Presenter::saveTitle));
+  auto* save = new QPushButton(actionText(Presenter::saveTitle));
   save->setObjectName("versionSave");
   save->setDefault(true);
   buttons->addWidget(cancel);

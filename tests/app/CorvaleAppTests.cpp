@@ -5,9 +5,13 @@
 #include "clients/ProcessRegistry.h"
 
 #include "support/QtTestApp.h"
+#include "support/ShownText.h"
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -164,6 +168,49 @@ TEST_F(CorvaleAppTest, BuildMenuDrivesTheSelectedProjectAndPausesUnderAFloor) {
   EXPECT_TRUE(reduced.empty());
   store.send(AppFeature::UpdateRequirementLoaded{std::nullopt});
   for (QAction* action : commands->buildActions()) EXPECT_TRUE(action->isEnabled());
+}
+
+TEST_F(CorvaleAppTest, EveryMenuShowsItsTitlesAsWritten) {
+  CorvaleApp app(environment());
+  app.mainWindow();
+  // Each menu's title, then its items; "" is a divider.
+  const std::vector<std::vector<std::string>> menus = {
+      {"Corvale", "Check for Updates…", "Settings…", "", "Quit Corvale"},
+      {"File", "Add Project…"},
+      {"Build", "Build", "Build & Run", "Stop", "", "Clean Build Folder", "Clear DerivedData"},
+      {"Help", "Corvale Help", "Contact Support"},
+  };
+  const QList<QAction*> bar = app.menuBar()->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(menus.size()));
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    QMenu* menu = bar[static_cast<qsizetype>(m)]->menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> titles{menu->title()};
+    for (QAction* item : menu->actions()) titles.push_back(item->isSeparator() ? QString() : item->text());
+    std::vector<std::string> shown;
+    for (const QString& title : titles) {
+      shown.push_back(testing::shownTitle(title));
+      EXPECT_TRUE(QKeySequence::mnemonic(title).isEmpty()) << title.toStdString() << ": no letter is marked";
+    }
+    EXPECT_EQ(shown, menus[m]) << menus[m][0];
+  }
+}
+
+#ifndef Q_OS_MACOS
+TEST_F(CorvaleAppTest, ClosingTheWindowOnLinuxIsQuitting) {
+  CorvaleApp app(environment());
+  app.mainWindow()->close();  // nothing busy: the quit goes ahead
+  EXPECT_EQ(calls, (std::vector<std::string>{"stopAgent", "terminateTools", "exit"}));
+}
+#endif
+
+TEST_F(CorvaleAppTest, AQuitFromTheSystemTakesTheQuitPath) {
+  CorvaleApp app(environment());
+  app.mainWindow();
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+  EXPECT_FALSE(quit.isAccepted()) << "the loop ends through the quit path, not the system's own termination";
+  EXPECT_EQ(calls, (std::vector<std::string>{"stopAgent", "terminateTools", "exit"}));
 }
 
 }  // namespace

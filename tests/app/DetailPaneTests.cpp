@@ -1,7 +1,8 @@
 // The main window with the real detail pane, driven through the stand-in toolchain: the root store, the window's
-// toolbar and the project's views, as the application runs them.
+// toolbar and the project's views, as the application runs them, and the window coming back and quitting.
 #include "app/CorvaleApp.h"
 #include "app/MainWindow.h"
+#include "clients/ProcessRegistry.h"
 #include "views/AppView.h"
 #include "views/DestinationPickerView.h"
 #include "views/ProjectDetailView.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,68 @@ TEST_F(DetailPaneTest, PickAProjectSchemeAndDestinationThenBuildFromTheWindowToo
   EXPECT_EQ(phase->text(), "Failed");
   EXPECT_EQ(detail->findChild<QLabel*>("statusErrorCount")->text(), "1");
   ASSERT_TRUE(waitFor([&] { return console->toPlainText().contains("Feature.swift:144:41"); }));
+}
+
+TEST_F(DetailPaneTest, ActivationBringsBackAClosedWindow) {
+  CorvaleApp app(environment());
+  MainWindow* window = app.mainWindow();
+  auto activate = [](Qt::ApplicationState state) {
+    QApplicationStateChangeEvent change(state);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+  };
+  activate(Qt::ApplicationActive);
+  EXPECT_FALSE(window->isVisible()) << "nothing shows before launch";
+  app.launch();
+  window->hide();  // closed, as on macOS, where Corvale keeps running
+  activate(Qt::ApplicationInactive);
+  EXPECT_FALSE(window->isVisible());
+  activate(Qt::ApplicationActive);  // a click on the Dock icon
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DetailPaneTest, AQuitFromTheSystemAsksWhileABuildRunsAndQuitAnywayEndsItsTool) {
+  std::vector<std::string> calls;
+  std::vector<Question> asked;
+  Ask::Answer answer;
+  auto env = environment();
+  env.ask = Ask{[&](QWidget*, const Question& question, Ask::Answer given) {
+    asked.push_back(question);
+    answer = std::move(given);
+  }};
+  env.stopAgent = [&] { calls.push_back("stopAgent"); };
+  env.terminateTools = [&] {
+    calls.push_back("terminateTools");
+    ProcessRegistry::shared().terminateAll();
+  };
+  env.exitApplication = [&] { calls.push_back("exit"); };
+  CorvaleApp app(std::move(env));
+  app.launch();
+  app.store().send(AppFeature::ProjectsPicked{{FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj"}});
+  UUID id = app.store().state().projects[0].project.id;
+  auto project = [&]() -> const ProjectFeature::State& { return *app.store().state().projects.find(id); };
+  ASSERT_TRUE(waitFor([&] { return !project().availableSchemes.empty(); }));
+  app.store().send(AppFeature::ProjectsAction{id, ProjectFeature::SchemeSelected{"SyncUps"}});
+  fake.hang("xcrun", {"xcodebuild", "build"});  // runs until it is ended
+  app.store().send(AppFeature::ProjectsAction{id, ProjectFeature::BuildTapped{}});
+  ASSERT_EQ(project().phase, BuildPhase::building);
+  ASSERT_TRUE(waitFor([&] { return !fake.calls("xcrun", {"xcodebuild", "build"}).empty(); }));  // started
+
+  auto systemQuit = [] {
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+  };
+  systemQuit();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].message, "\u201cSyncUps\u201d is still building.");
+  answer(1);  // Cancel
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(project().phase, BuildPhase::building);
+
+  systemQuit();
+  ASSERT_EQ(asked.size(), 2u);
+  answer(0);  // Quit Anyway
+  EXPECT_EQ(calls, (std::vector<std::string>{"stopAgent", "terminateTools", "exit"}));
+  ASSERT_TRUE(waitFor([&] { return project().phase != BuildPhase::building; })) << "the build's tool was ended";
 }
 
 TEST_F(DetailPaneTest, SwitchingProjectsGivesAFreshPaneAndRebindsTheToolbar) {

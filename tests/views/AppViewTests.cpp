@@ -2,11 +2,14 @@
 #include "views/ForcedUpdateView.h"
 #include "views/SimulatorFootprintSection.h"
 
-#include "support/RootFixture.h"
 #include "support/AppInfo.h"
+#include "support/RootFixture.h"
+#include "support/ShownText.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -160,22 +163,35 @@ TEST_F(AppViewTest, FootprintSectionShowsBootedSimulatorsOnly) {
                         Simulator{"B", "iPad", "iOS 18.2", Simulator::State::booting, true}};
   });
   EXPECT_TRUE(section.isVisible());
+  QApplication::processEvents();
   EXPECT_EQ(child<QLabel>(&section, "footprintSummary")->text(), "measuring…");
   auto rows = section.findChildren<QWidget*>("footprintRow");
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0]->toolTip(), "iPhone 16 · iOS 18.2");
+  EXPECT_EQ(testing::shownToolTip(rows[0], QPoint(2, 2)), "iPhone 16 · iOS 18.2");
   EXPECT_EQ(rows[0]->findChild<QLabel*>("footprintMemory")->text(), "…");
   EXPECT_EQ(rows[0]->findChild<QLabel*>("footprintReducedMark"), nullptr);
 
-  fixture.store.change([](AppFeature::State& state) {
+  UUID project = fixture.addProject("Shop");
+  fixture.store.change([&](AppFeature::State& state) {
     state.slimStatus.set({{"A", SimulatorSlimStatus{35, SimulatorFootprint{140, 1ll << 30}}}});
+    state.projects.find(project)->project.destinationUDID = "A";
   });
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the replaced rows
+  QApplication::processEvents();
   rows = section.findChildren<QWidget*>("footprintRow");
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0]->toolTip(), "iPhone 16 · iOS 18.2 · 140 processes · reduced memory, 35 background services off");
+  EXPECT_EQ(testing::shownToolTip(rows[0], QPoint(2, 2)),
+            "iPhone 16 · iOS 18.2 · 140 processes · reduced memory, 35 background services off");
   auto* mark = rows[0]->findChild<QLabel*>("footprintReducedMark");
   ASSERT_NE(mark, nullptr);
+  // The mark follows the name directly; the room left over lies between it and the project icons.
+  section.resize(300, section.sizeHint().height());
+  QApplication::processEvents();
+  auto* name = rows[0]->findChild<QLabel*>("footprintName");
+  auto* icons = rows[0]->findChild<QWidget*>("footprintProjects");
+  ASSERT_NE(icons, nullptr);
+  EXPECT_EQ(mark->x() - (name->geometry().right() + 1), rows[0]->layout()->spacing());
+  EXPECT_GT(icons->x() - (mark->geometry().right() + 1), 40);
   EXPECT_EQ(mark->property("symbolName").toString(), "memorychip");
   EXPECT_EQ(mark->property("colourName").toString(), "green");
   EXPECT_EQ(mark->accessibleName(), "Reduced memory");

@@ -5,8 +5,10 @@
 #include "views/StorageSettingsTab.h"
 
 #include "support/QtTestApp.h"
+#include "support/ShownText.h"
 
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -92,6 +94,22 @@ TEST(StorageSettingsTab, RevealsEachFolderAndMailsSupport) {
   EXPECT_TRUE(logs->text().startsWith(QString::fromUtf8("…")));
   EXPECT_TRUE(logs->text().endsWith("/Corvale/Logs"));
   EXPECT_EQ(logs->toolTip(), "Reveal in Finder");
+}
+
+TEST(StorageSettingsTab, AFolderPathWithAnAmpersandShowsIt) {
+  testing::qtApp();
+  TemporaryFolder home;
+  auto paths = Paths::forHome(home.path() / "Tom & Jerry");
+  StorageSettingsTab tab(paths, Workspace{[](const std::string&) {}, [](const std::string&) {}});
+  tab.resize(1400, 380);
+  tab.show();
+  QCoreApplication::processEvents();
+  for (const char* name : {"storageSettings.reveal.projects", "storageSettings.reveal.logs"}) {
+    auto* link = child<PathLinkButton>(tab, name);
+    EXPECT_EQ(testing::shownTitle(link->text()), link->path().toStdString()) << name;
+    EXPECT_TRUE(link->path().contains("/Tom & Jerry/")) << name;
+    EXPECT_TRUE(QKeySequence::mnemonic(link->text()).isEmpty()) << name << ": no letter is marked as a shortcut";
+  }
 }
 
 }  // namespace

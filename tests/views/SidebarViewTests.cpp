@@ -1,11 +1,15 @@
 #include "views/SidebarModel.h"
 #include "views/SidebarView.h"
+#include "views/SimulatorFootprintSection.h"
 
 #include "support/RootFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -100,6 +104,52 @@ TEST_F(SidebarViewTest, BottomBarAndContextMenuSendOneActionEach) {
   };
   EXPECT_EQ(fixture.sent(), expected);
   EXPECT_EQ(revealed, std::vector<std::string>{"/Users/dev/Apps/Five/Five.xcodeproj"});
+}
+
+TEST_F(SidebarViewTest, TheSimulatorsSectionFollowsTheProjectRowsAndScrollsWithThem) {
+  fixture.addProject("One");
+  fixture.addProject("Two");
+  fixture.store.change([](AppFeature::State& state) {
+    state.simulators = {Simulator{"A", "iPhone 16", "iOS 18.2", Simulator::State::booted, true}};
+  });
+  SidebarView view(fixture.root, workspace, [] { return 16ull << 30; });
+  view.resize(240, 500);
+  view.show();
+  QApplication::processEvents();
+  QListView* list = view.projectList();
+  auto* section = child<SimulatorFootprintSection>(&view, "footprintSection");
+  auto* bar = child<QWidget>(&view, "sidebarBottomBar");
+  QScrollBar* scroll = view.scrollArea()->verticalScrollBar();
+  auto sectionTop = [&] { return section->geometry().top(); };
+  auto rowsBottom = [&] { return list->geometry().bottom() + 1; };
+
+  // A short list: the section sits right under its rows, the room left over lies below it, the bar at the bottom.
+  EXPECT_EQ(list->height(), list->visualRect(view.model()->index(1, 0)).bottom() + 1);
+  EXPECT_EQ(sectionTop(), rowsBottom());
+  EXPECT_LT(section->mapTo(&view, QPoint(0, section->height())).y(), bar->y() - 100);
+  EXPECT_EQ(bar->geometry().bottom(), view.height() - 1);
+  EXPECT_EQ(scroll->maximum(), 0);
+
+  // A long list scrolls as one, the section after its last row; the bar stays below it.
+  for (int i = 0; i < 30; ++i) fixture.addProject("More " + std::to_string(i));
+  QApplication::processEvents();
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the rows never scroll on their own";
+  EXPECT_GT(scroll->maximum(), 0);
+  EXPECT_EQ(sectionTop(), rowsBottom());
+  EXPECT_EQ(bar->geometry().bottom(), view.height() - 1);
+  QWidget* viewport = view.scrollArea()->viewport();
+  auto sectionShown = [&] {
+    return viewport->rect().contains(QRect(section->mapTo(viewport, QPoint(0, 0)), section->size()));
+  };
+  EXPECT_FALSE(sectionShown());
+  scroll->setValue(scroll->maximum());
+  EXPECT_TRUE(sectionShown());
+
+  // Moving to a row out of sight brings it into view.
+  scroll->setValue(0);
+  list->selectionModel()->setCurrentIndex(view.model()->index(view.model()->rowCount() - 1, 0),
+                                          QItemSelectionModel::NoUpdate);
+  EXPECT_GT(scroll->value(), 0);
 }
 
 }  // namespace
