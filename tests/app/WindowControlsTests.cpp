@@ -146,12 +146,13 @@ struct WindowControlsTest : ::testing::Test {
 
   QRect sidebarRow(const QString& projectName) {
     auto* list = named<QAbstractItemView>("sidebarProjects");
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-      QModelIndex index = list->model()->index(row, 0);
-      if (index.data().toString() == projectName) return list->visualRect(index);
+    QAbstractItemModel* model = list->model();
+    auto found = model->match(model->index(0, 0), Qt::DisplayRole, projectName, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+      ADD_FAILURE() << "no sidebar row " << projectName.toStdString();
+      return {};
     }
-    ADD_FAILURE() << "no sidebar row " << projectName.toStdString();
-    return {};
+    return list->visualRect(found[0]);
   }
 
   void fromContextMenu(const QString& projectName, const QString& item) {
@@ -293,9 +294,10 @@ TEST_F(WindowControlsTest, EscapeOrAClickElsewhereClosesTheDestinationListChoosi
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(button->popover()->isVisible());
   // Through the window, as the platform delivers it, so the open list sees the click outside itself.
-  auto* elsewhere = named<QWidget>("sidebarProjectsTitle");
-  ASSERT_FALSE(QRect(elsewhere->mapToGlobal(QPoint(0, 0)), elsewhere->size()).intersects(button->popover()->geometry()));
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, elsewhere->mapTo(window.get(), elsewhere->rect().center()));
+  auto* elsewhere = named<QWidget>("sidebarBottomBar");
+  QPoint empty(elsewhere->width() - 4, elsewhere->height() / 2);  // beside the + and - buttons
+  ASSERT_FALSE(button->popover()->geometry().contains(elsewhere->mapToGlobal(empty)));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, elsewhere->mapTo(window.get(), empty));
   EXPECT_FALSE(button->popover()->isVisible());
   EXPECT_FALSE(button->showingSimulatorList());
   EXPECT_EQ(taken(), Outcome{});
