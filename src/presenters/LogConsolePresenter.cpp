@@ -83,6 +83,21 @@ LogConsolePresenter::Display LogConsolePresenter::display(std::string_view text,
   return {"No output yet. Press Build to start.", true};
 }
 
+std::string LogConsolePresenter::documentText(std::string text) {
+  std::size_t from = text.find('\r');
+  if (from == std::string::npos) return text;
+  std::size_t out = from;
+  for (std::size_t in = from; in < text.size(); ++in) {
+    if (text[in] != '\r') {
+      text[out++] = text[in];
+    } else if (in + 1 >= text.size() || text[in + 1] != '\n') {
+      text[out++] = '\n';
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
 LogConsolePresenter::Edit LogConsolePresenter::edit(std::string_view shown, std::string_view next) {
   std::size_t common = 0;
   std::size_t limit = std::min(shown.size(), next.size());

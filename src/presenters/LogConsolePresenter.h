@@ -37,6 +37,10 @@ struct LogConsolePresenter {
   // New output scrolls to the end only while no filter is typed, spaces included.
   static bool followsTail(std::string_view filter) { return filter.empty(); }
 
+  // The text as a text document holds it: every line end, "\r\n", a lone "\r" or "\n", as one line feed. A
+  // document keeps no carriage return, so edits worked out on this form fall on the document's own positions.
+  static std::string documentText(std::string text);
+
   // The edit from `shown` to `next`: an append when the text only grew, a cut at the front plus an append when
   // the tail slid past a kept heading (the log file's truncation line), otherwise a replacement. Offsets fall on
   // UTF-8 character boundaries.

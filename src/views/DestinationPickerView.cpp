@@ -1,5 +1,6 @@
 #include "views/DestinationPickerView.h"
 
+#include "presenters/Palette.h"
 #include "views/Binding.h"
 #include "views/Colours.h"
 #include "views/ElidedLabel.h"
@@ -129,7 +130,7 @@ class DestinationRow : public QFrame {
     m_icons->setObjectName("conflictIcons");
     m_icons->hide();
     m_check = new QLabel;
-    Symbols::set(m_check, "checkmark", "accent", 14);
+    Symbols::set(m_check, "checkmark", "", 14);  // the row's own text colour; only the fill is the accent
     row->addWidget(m_symbol);
     row->addWidget(m_title);
     row->addWidget(m_badge);
@@ -199,7 +200,13 @@ class DestinationRow : public QFrame {
   void setSelected(bool selected) {
     if (property("selected").isValid() && property("selected").toBool() == selected) return;
     setProperty("selected", selected);
-    setStyleSheet(selected ? "DestinationRow, QFrame { background: rgba(0,122,255,31); border-radius: 5px; }" : "");
+    QColor fill = Colours::colour(ColourName::accent, palette());
+    setStyleSheet(selected ? QStringLiteral("DestinationRow, QFrame { background: rgba(%1,%2,%3,%4); border-radius: 5px; }")
+                                 .arg(fill.red())
+                                 .arg(fill.green())
+                                 .arg(fill.blue())
+                                 .arg(qRound(0.12 * 255))
+                           : QString());
     for (QLabel* label : std::initializer_list<QLabel*>{m_symbol, m_title, m_memory, m_check}) label->setStyleSheet("background: transparent;");
   }
 

@@ -17,12 +17,12 @@ void ElidedLabel::setFullText(const QString& text) {
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::minimumSizeHint().height()); }
 
+QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(), m_mode, contentsRect().width()); }
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QRect area = contentsRect();
-  QString shown = fontMetrics().elidedText(text(), m_mode, area.width());
   painter.setPen(palette().color(foregroundRole()));
-  painter.drawText(area, static_cast<int>(alignment() | Qt::TextSingleLine), shown);
+  painter.drawText(contentsRect(), static_cast<int>(alignment() | Qt::TextSingleLine), shownText());
 }
 
 }  // namespace corvale

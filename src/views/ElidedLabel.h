@@ -12,6 +12,8 @@ class ElidedLabel : public QLabel {
   explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
   // Writes only when the text differs.
   void setFullText(const QString& text);
+  // The text as drawn at the label's present width.
+  QString shownText() const;
   QSize minimumSizeHint() const override;
 
  protected:

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -29,34 +30,7 @@ QFont captionFont(const QFont& base) {
   return font;
 }
 
-// Lays out a message in at most three lines; the third ends in an ellipsis when the text goes on.
-struct MessageLayout {
-  std::vector<QString> lines;
-  int lineHeight = 0;
-
-  MessageLayout(const QString& message, const QFont& font, int width) {
-    QFontMetrics metrics(font);
-    lineHeight = metrics.lineSpacing();
-    QTextLayout layout(message, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(width);
-      if (static_cast<int>(lines.size()) == IssuesListPresenter::messageLineLimit - 1) {
-        QString rest = message.mid(line.textStart()).simplified();
-        lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
-        break;
-      }
-      lines.push_back(message.mid(line.textStart(), line.textLength()).remove('\n'));
-    }
-    layout.endLayout();
-    if (lines.empty()) lines.push_back({});
-  }
-};
+int lineHeight(const QFont& font) { return QFontMetrics(font).lineSpacing(); }
 
 class IssueDelegate : public QStyledItemDelegate {
  public:
@@ -77,14 +51,14 @@ class IssueDelegate : public QStyledItemDelegate {
 
     int textLeft = rect.left() + symbolSize + spacing;
     int width = std::max(10, rect.right() - textLeft);
-    MessageLayout message(index.data(IssuesModel::MessageRole).toString(), option.font, width);
+    QStringList lines = IssuesListView::messageLines(index.data(IssuesModel::MessageRole).toString(), option.font, width);
     painter->save();
     painter->setPen(option.palette.color(QPalette::Text));
     painter->setFont(option.font);
     int y = rect.top();
-    for (const auto& line : message.lines) {
-      painter->drawText(QRect(textLeft, y, width, message.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
-      y += message.lineHeight;
+    for (const auto& line : lines) {
+      painter->drawText(QRect(textLeft, y, width, lineHeight(option.font)), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += lineHeight(option.font);
     }
     QString location = index.data(IssuesModel::LocationRole).toString();
     if (!location.isEmpty()) {
@@ -100,8 +74,8 @@ class IssueDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     int width = option.rect.width() > 0 ? option.rect.width() : 400;
     int textWidth = std::max(10, width - 3 * spacing - symbolSize);
-    MessageLayout message(index.data(IssuesModel::MessageRole).toString(), option.font, textWidth);
-    int height = static_cast<int>(message.lines.size()) * message.lineHeight;
+    QStringList lines = IssuesListView::messageLines(index.data(IssuesModel::MessageRole).toString(), option.font, textWidth);
+    int height = static_cast<int>(lines.size()) * lineHeight(option.font);
     if (!index.data(IssuesModel::LocationRole).toString().isEmpty())
       height += 2 + QFontMetrics(captionFont(option.font)).lineSpacing();
     return {width, std::max(height, symbolSize) + 2 * padding};
@@ -109,6 +83,46 @@ class IssueDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+QStringList IssuesListView::messageLines(const QString& message, const QFont& font, int width) {
+  // The message's own line breaks become the layout's forced ones.
+  static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2029}]"));
+  QString text = message;
+  text.replace(breaks, QString(QChar::LineSeparator));
+  auto withoutLineEnd = [](QString line) {
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return line;
+  };
+
+  QStringList lines;
+  QFontMetrics metrics(font);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() < IssuesListPresenter::messageLineLimit - 1) {
+      lines.push_back(withoutLineEnd(text.mid(line.textStart(), line.textLength())));
+      continue;
+    }
+    // The last line takes what fits of the rest of its paragraph, and an ellipsis when any text goes on.
+    QString rest = text.mid(line.textStart());
+    qsizetype end = rest.indexOf(QChar::LineSeparator);
+    QString paragraph = withoutLineEnd(end < 0 ? rest : rest.left(end));
+    bool more = end >= 0 && !rest.mid(end + 1).trimmed().isEmpty();
+    QString last = metrics.elidedText(paragraph, Qt::ElideRight, width);
+    if (more && last == paragraph) last = metrics.elidedText(paragraph + QChar(0x2026), Qt::ElideRight, width);
+    lines.push_back(last);
+    break;
+  }
+  layout.endLayout();
+  if (lines.empty()) lines.push_back({});
+  return lines;
+}
 
 void IssuesModel::update(const IssueList& issues) {
   std::size_t kept = 0;

@@ -41,6 +41,10 @@ class IssuesListView : public QWidget {
 
   QListView* list() const { return m_list; }
 
+  // A message as its row draws it: wrapped to `width`, at most three lines, the third cut with an ellipsis when
+  // the text goes on.
+  static QStringList messageLines(const QString& message, const QFont& font, int width);
+
  private:
   void render(const IssueList& issues, const std::optional<IssuesListPresenter::Placeholder>& placeholder);
 

@@ -89,8 +89,10 @@ void LogConsoleView::refresh(bool textChanged) {
     m_placeholder = display.placeholder;
     Colours::tag(m_text, m_placeholder ? "secondary" : "");
   }
-  if (display.text != m_shown) {
-    auto edit = Presenter::edit(m_shown, display.text);
+  // Line ends as the document stores them, or a "\r\n" would count two here and one there.
+  std::string shown = Presenter::documentText(std::move(display.text));
+  if (shown != m_shown) {
+    auto edit = Presenter::edit(m_shown, shown);
     QScrollBar* bar = m_text->verticalScrollBar();
     int position = bar->value();
     QTextDocument* document = m_text->document();
@@ -112,7 +114,7 @@ void LogConsoleView::refresh(bool textChanged) {
       cursor.insertText(qtext(edit.append));
     }
     cursor.endEditBlock();
-    m_shown = std::move(display.text);
+    m_shown = std::move(shown);
     // Lines cut from the front would drag what the reader looks at upwards; hold it in place.
     bar->setValue(std::max(0, position - removedBlocks));
   }

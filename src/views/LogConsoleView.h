@@ -29,7 +29,7 @@ class LogConsoleView : public QWidget {
   QToolButton* m_clear;
   QPlainTextEdit* m_text;
   std::string m_source;  // as handed in
-  std::string m_shown;   // what the document holds, byte for byte
+  std::string m_shown;   // what the document holds: the shown text with its line ends as line feeds
   bool m_placeholder = false;
 };
 

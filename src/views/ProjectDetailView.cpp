@@ -106,8 +106,6 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
 
   m_issues = new IssuesListView(m_store);
   m_issues->setMinimumHeight(120);
-  m_console = new LogConsoleView(m_store.state().logTail);
-  m_console->setMinimumHeight(140);
   m_logHeader = makeLogHeader(m_store, this);
 
   // One split for both layouts: collapsed, the log pane shrinks to its header and the handle stays put.
@@ -120,7 +118,6 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
   logColumn->addWidget(m_collapsedDivider);
   logColumn->addWidget(m_logHeader);
   logColumn->addWidget(m_expandedDivider);
-  logColumn->addWidget(m_console, 1);
   m_split = new QSplitter(Qt::Vertical);
   m_split->setObjectName("detailSplit");
   m_split->setChildrenCollapsible(false);
@@ -134,7 +131,9 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
   bindSlice(this, m_store, [](const ProjectFeature::State& s) { return s.isLogExpanded; },
             [this](bool expanded) { layOut(expanded); });
   bindSlice(this, m_store, [](const ProjectFeature::State& s) { return s.logTail; },
-            [this](const std::string& text) { m_console->setText(text); });
+            [this](const std::string& text) {
+              if (m_console) m_console->setText(text);
+            });
   bindSlice(this, m_store, [](const ProjectFeature::State& s) { return std::pair(s.project.name, s.project.path); },
             [this](const std::pair<std::string, std::string>& title) {
               setWindowTitle(qtext(title.first));
@@ -156,7 +155,15 @@ void ProjectDetailView::layOut(bool expanded) {
   m_expanded = expanded;
   m_collapsedDivider->setVisible(!expanded);
   m_expandedDivider->setVisible(expanded);
-  m_console->setVisible(expanded);
+  // The console is no part of the collapsed layout: it goes with its filter, and opening the log makes a new one.
+  if (expanded) {
+    m_console = new LogConsoleView(m_store.state().logTail);
+    m_console->setMinimumHeight(140);
+    static_cast<QVBoxLayout*>(m_logPane->layout())->addWidget(m_console, 1);
+  } else {
+    delete m_console;
+    m_console = nullptr;
+  }
   m_logPane->setMaximumHeight(expanded ? QWIDGETSIZE_MAX : m_logHeader->sizeHint().height() + 2);
   m_split->handle(1)->setEnabled(expanded);
   m_split->setHandleWidth(expanded ? 5 : 0);

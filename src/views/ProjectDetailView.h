@@ -27,6 +27,7 @@ class ProjectDetailView : public QWidget {
 
   UUID projectID() const { return m_projectID; }
   ProjectHeaderView* header() const { return m_header; }
+  // Null while the log is collapsed.
   LogConsoleView* logConsole() const { return m_console; }
 
  signals:
@@ -52,7 +53,7 @@ class ProjectDetailView : public QWidget {
   QString m_windowTitleBefore;
   ProjectHeaderView* m_header;
   IssuesListView* m_issues;
-  LogConsoleView* m_console;
+  LogConsoleView* m_console = nullptr;
   QWidget* m_logPane;
   QPushButton* m_logHeader;
   QWidget* m_collapsedDivider;

@@ -2,6 +2,7 @@
 
 #include "views/Binding.h"
 #include "views/Colours.h"
+#include "views/ElidedLabel.h"
 #include "views/QtText.h"
 #include "views/Symbols.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 
 namespace corvale {
 
@@ -65,9 +67,10 @@ StatusRowView::StatusRowView(ProjectStore store, QWidget* parent) : QWidget(pare
   Symbols::set(m_warningSymbol, "exclamationmark.triangle.fill", "yellow", 14);
   Colours::tag(m_warnings, "yellow");
 
-  m_message = new QLabel;
+  // As wide as the message up to its limit, narrower when the pane is, shortened in the middle to fit.
+  m_message = new ElidedLabel;
   m_message->setObjectName("statusMessage");
-  m_message->setTextFormat(Qt::PlainText);
+  m_message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   m_message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_message->setMaximumWidth(messageWidth);
   QFont caption = m_message->font();
@@ -100,15 +103,11 @@ void StatusRowView::render(const StatusRowPresenter::Row& row) {
   m_warnings->setVisible(row.warnings > 0);
   setTextIfChanged(m_warnings, QString::number(row.warnings));
 
-  QString message = row.message ? qtext(*row.message) : QString();
   m_message->setVisible(row.message.has_value());
-  if (message != m_fullMessage) {
-    m_fullMessage = message;
-    // One line, shortened in the middle; the whole message stays readable as the tooltip.
-    QString firstLine = message.section('\n', 0, 0);
-    m_message->setText(m_message->fontMetrics().elidedText(firstLine, Qt::ElideMiddle, messageWidth));
-    m_message->setToolTip(message);
-  }
+  // One line: the message's own line breaks read as spaces.
+  QString message = row.message ? qtext(*row.message) : QString();
+  static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+  m_message->setFullText(message.replace(lineBreaks, QStringLiteral(" ")));
 }
 
 }  // namespace corvale

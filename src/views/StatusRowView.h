@@ -10,6 +10,8 @@ class QPropertyAnimation;
 
 namespace corvale {
 
+class ElidedLabel;
+
 // Phase, elapsed time, issue counts and the status message of the shown project. No controls.
 class StatusRowView : public QWidget {
   Q_OBJECT
@@ -27,9 +29,8 @@ class StatusRowView : public QWidget {
   QLabel* m_errors;
   QLabel* m_warningSymbol;
   QLabel* m_warnings;
-  QLabel* m_message;
+  ElidedLabel* m_message;
   QPropertyAnimation* m_pulse;
-  QString m_fullMessage;
 };
 
 }  // namespace corvale

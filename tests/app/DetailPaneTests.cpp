@@ -205,6 +205,8 @@ TEST_F(DetailPaneTest, SwitchingProjectsGivesAFreshPaneAndRebindsTheToolbar) {
   }));
   auto* detail = qobject_cast<ProjectDetailView*>(window->content()->detail());
   ASSERT_TRUE(detail);
+  app.store().send(AppFeature::ProjectsAction{second, ProjectFeature::SetLogExpanded{true}});
+  ASSERT_TRUE(detail->findChild<QLineEdit*>("logFilter"));
   EXPECT_EQ(detail->findChild<QLineEdit*>("logFilter")->text(), "") << "a fresh pane, a fresh filter";
 
   shownToolbar(window)->findChild<QAction*>("reset:killStuck")->trigger();

@@ -1,5 +1,6 @@
 #include "app/QtImageThumbnailer.h"
 #include "support/FixtureFile.h"
+#include "support/QtTestApp.h"
 #include "support/TemporaryFolder.h"
 
 #include <QGuiApplication>
@@ -28,10 +29,8 @@ QImage halves(int width, int height) {
 
 class QtImageThumbnailerTest : public ::testing::Test {
  protected:
-  int m_argc = 1;
-  char m_name[32] = "corvale_app_tests";
-  char* m_argv[2] = {m_name, nullptr};
-  QGuiApplication m_application{m_argc, m_argv};
+  // The program's one application: a second one would leave the others' widgets without theirs.
+  QGuiApplication& m_application = testing::qtApp();
   TemporaryFolder m_folder;
   QtImageThumbnailer m_thumbnailer;
 

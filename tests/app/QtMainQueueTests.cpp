@@ -1,6 +1,8 @@
 #include "app/QtMainQueue.h"
 #include "runtime/Store.h"
 
+#include "support/QtTestApp.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -31,11 +33,7 @@ struct Echo {
 };
 
 TEST(QtMainQueue, EffectActionsAreReducedOnTheEventLoopThread) {
-  int argc = 1;
-  char name[] = "corvale_app_tests";
-  char* argv[] = {name, nullptr};
-  QCoreApplication application(argc, argv);
-  QtMainQueue queue(&application);
+  QtMainQueue queue(&testing::qtApp());
   Store<Echo> store(Echo::State{}, Echo{}, queue);
   store.send(Echo::Start{});
   QEventLoop loop;

@@ -38,6 +38,24 @@ TEST(LogConsolePresenter, FilterAndDisplayTexts) {
   EXPECT_TRUE(Console::followsTail(""));
 }
 
+TEST(LogConsolePresenter, DocumentTextHasOneLineFeedPerLineEnd) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string document;
+  };
+  std::vector<Case> cases = {
+      {"line feeds", "a\nb\n", "a\nb\n"},
+      {"CR+LF", "a\r\nb\r\n", "a\nb\n"},
+      {"a progress line's lone CR", "10%\r100%\r\ndone", "10%\n100%\ndone"},
+      {"CR at the end", "a\r", "a\n"},
+      {"CR before CR+LF", "a\r\r\nb", "a\n\nb"},
+      {"a line separator is one character there too", "a\u2028b", "a\u2028b"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Console::documentText(c.text), c.document) << c.name;
+}
+
 // Applying the edit to the shown text must give the next text exactly.
 std::string applied(const std::string& shown, const Console::Edit& edit) {
   return shown.substr(0, edit.keep) + shown.substr(edit.keep + edit.remove) + edit.append;

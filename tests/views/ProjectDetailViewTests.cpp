@@ -6,6 +6,7 @@
 #include "views/ProjectToolbar.h"
 
 #include "DetailHarness.h"
+#include "RecordingProjectStore.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -97,6 +98,25 @@ TEST(ProjectDetailView, PickASchemeAndADestinationBuildAndOpenAnIssue) {
   ASSERT_TRUE(h.waitFor([&] { return !h.fake.calls("xcrun", {"xed"}).empty(); }));
   EXPECT_EQ(h.fake.calls("xcrun", {"xed"}).back().args,
             (std::vector<std::string>{"xed", "--line", "21", "/Users/user/View.swift"}));
+}
+
+TEST(ProjectDetailView, CollapsingTheLogDropsTheConsoleSoItsFilterStartsOver) {
+  testing::qtApp();
+  testing::RecordingProjectStore recording;
+  recording.change([](PF::State& s) { s.isLogExpanded = true, s.logTail = "one\r\ntwo\r\n"; });
+  ProjectDetailView view(recording.store());
+  view.show();
+  QTest::keyClicks(H::find<QLineEdit>(&view, "logFilter"), "two");
+  EXPECT_EQ(view.findChild<QPlainTextEdit*>("logText")->toPlainText().toStdString(), "two\n");
+
+  recording.change([](PF::State& s) { s.isLogExpanded = false; });
+  EXPECT_EQ(view.logConsole(), nullptr);
+  EXPECT_EQ(view.findChild<QLineEdit*>("logFilter"), nullptr);
+  recording.change([](PF::State& s) { s.logTail += "three\r\n"; });  // output while collapsed
+  recording.change([](PF::State& s) { s.isLogExpanded = true; });
+  EXPECT_EQ(H::find<QLineEdit>(&view, "logFilter")->text(), "");
+  EXPECT_EQ(view.findChild<QPlainTextEdit*>("logText")->toPlainText().toStdString(), "one\ntwo\nthree\n");
+  EXPECT_EQ(recording.sent(), (std::vector<PF::Action>{PF::OnAppear{}}));
 }
 
 TEST(ProjectDetailView, DrasticResetAsksAndReturnNeverConfirms) {

@@ -1,4 +1,5 @@
 // Views send only what the user asked for: re-renders, project switches and replacements send nothing else.
+#include "support/LogStore.h"
 #include "views/LogConsoleView.h"
 #include "views/ProjectDetailView.h"
 #include "views/ProjectToolbar.h"
@@ -142,6 +143,60 @@ TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnl
   EXPECT_EQ(filter->text(), "");
   EXPECT_FALSE(clear->isVisible());
   EXPECT_EQ(text->toPlainText().toStdString(), log + "more\n");
+}
+
+// A document stores CR+LF and a lone CR as one line break; the console must still edit it in step with the text.
+TEST(LogConsoleView, ShowsTheTextLineForLineWhateverTheLineEnds) {
+  testing::qtApp();
+  LogConsoleView console;
+  console.resize(500, 200);
+  console.show();
+  auto* text = console.findChild<QPlainTextEdit*>("logText");
+  auto* filter = console.findChild<QLineEdit*>("logFilter");
+  auto shown = [&] { return text->toPlainText().toStdString(); };
+  auto lines = [](const QStringList& expected) { return expected.join('\n').toStdString(); };
+
+  std::string marker(LogStore::truncatedPrefix);
+  std::string log = marker + "Resolving\r\nFetching 10%\rFetching 100%\r\n";
+  QStringList expected = {"\u2026(earlier output truncated)\u2026", "Resolving", "Fetching 10%", "Fetching 100%"};
+  for (int i = 0; i < 20; ++i) {
+    log += "Compiling File" + std::to_string(i) + ".swift\r\n";
+    expected << QString("Compiling File%1.swift").arg(i);
+  }
+  log += "Linking\u2028Shop\r\n";
+  expected << "Linking" << "Shop" << "";
+  console.setText(log);
+  EXPECT_EQ(shown(), lines(expected));
+
+  filter->setText("file1");
+  QStringList matches = {"Compiling File1.swift"};
+  for (int i = 10; i < 20; ++i) matches << QString("Compiling File%1.swift").arg(i);
+  EXPECT_EQ(shown(), lines(matches + QStringList{""})) << "each kept line keeps its CR, and the last one ends the text";
+  filter->setText("fetch");
+  EXPECT_EQ(shown(), lines({"Fetching 10%", "Fetching 100%", ""}));
+  filter->clear();
+  EXPECT_EQ(shown(), lines(expected));
+
+  // The tail slides: the first lines go under the heading, new ones arrive. A selection in the kept part stays,
+  // so the document was cut and appended to, not reloaded.
+  QTextCursor selection = text->textCursor();
+  int word = text->toPlainText().indexOf("File15");
+  selection.setPosition(word);
+  selection.setPosition(word + 6, QTextCursor::KeepAnchor);
+  text->setTextCursor(selection);
+  std::string slid = marker + log.substr(log.find("Compiling File3.swift")) + "Compiling File20.swift\r\n";
+  console.setText(slid);
+  QStringList after = expected.mid(expected.indexOf("Compiling File3.swift"));
+  after.removeLast();  // the empty line after the last line end
+  after.prepend(expected[0]);
+  after << "Compiling File20.swift" << "";
+  EXPECT_EQ(shown(), lines(after));
+  EXPECT_EQ(text->textCursor().selectedText().toStdString(), "File15");
+
+  console.setText("");
+  EXPECT_EQ(shown(), "No output yet. Press Build to start.");
+  console.setText("Build\r\n");
+  EXPECT_EQ(shown(), "Build\n");
 }
 
 TEST(LogConsoleView, TheTextItIsCreatedWithShowsFromTheTopUntilItChanges) {
