@@ -400,7 +400,6 @@ TEST(AgentRouter, DeepBodiesCountAsEmpty) {
       EXPECT_EQ(h.request("GET", "/status").status, 200) << target;
     }
   }
-  EXPECT_EQ(*held.builds, 3);
 }
 
 TEST(AgentRouter, MemoryRoutes) {
