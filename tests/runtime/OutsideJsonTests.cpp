@@ -12,7 +12,6 @@
 #include "runtime/Shared.h"
 #include "runtime/UserDefaults.h"
 #include "support/DeepJson.h"
-#include "support/StoragePaths.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +47,8 @@ TEST(OutsideJson, ANulByteOrBadSyntaxIsNoDocument) {
 // is set aside intact before anything is written.
 template <class T>
 std::string fileOutcome(const std::string& document, std::function<void(Shared<T>&)> change) {
-  testing::TemporaryFolder home;
-  const auto file = StoragePaths{Paths::forHome(home.path())}.projectsFile();
-  testing::writeFile(file, document);
+  testing::TemporaryFolder folder;
+  const auto file = folder.write("stored.json", document);
   SharedRegistry registry;
   auto value = registry.fileStorage<T>(file.string(), T{});
   std::string outcome = value.get() == T{} ? "fallback" : "decoded";
