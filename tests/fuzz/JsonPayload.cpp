@@ -11,8 +11,11 @@ namespace {
 // before one succeeds; and the payload nests no deeper than any outside JSON.
 std::optional<std::string_view> byDefinition(std::string_view text) {
   for (auto at = text.find_first_of("[{"); at != std::string_view::npos; at = text.find_first_of("[{", at + 1))
-    if (text.find('\0', at) == std::string_view::npos && !corvale::parseOutsideJson(text.substr(at)).is_discarded())
-      return text.substr(at);
+    if (text.find('\0', at) == std::string_view::npos) {
+      const auto rest = text.substr(at);
+      // Plain acceptance first: it builds no value, and the fuzzer tries many starts on every input.
+      if (nlohmann::json::accept(rest.begin(), rest.end()) && !corvale::parseOutsideJson(rest).is_discarded()) return rest;
+    }
   return std::nullopt;
 }
 
