@@ -2,6 +2,7 @@
 
 #include "agent/AgentProject.h"
 #include "agent/AgentStatus.h"
+#include "runtime/OutsideJson.h"
 #include "support/LogStore.h"
 
 #include <unicode/uchar.h>
@@ -47,10 +48,11 @@ HTTPResponse noProject(const std::string& name) {
   return HTTPResponse::error(404, "No project named \"" + name + "\". GET /status lists them.");
 }
 
-// The request body's members when it is a JSON object; anything else counts as an empty object.
+// The request body's members when it is a JSON object; anything else (too deep included) counts as an empty object.
 nlohmann::json bodyObject(const std::string& body) {
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  return parsed.is_object() ? parsed : nlohmann::json::object();
+  auto parsed = parseOutsideJson(body);
+  if (!parsed.is_object()) return nlohmann::json::object();
+  return parsed;
 }
 
 }  // namespace

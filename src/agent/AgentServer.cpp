@@ -217,7 +217,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
         short events = client.phase == Client::Phase::writing ? POLLOUT : POLLIN;
         fds.push_back({client.fd.get(), events, 0});
         polled.push_back(id);
-        if (client.phase != Client::Phase::writing) wakeAt = std::min(wakeAt, client.deadline);
+        wakeAt = std::min(wakeAt, client.deadline);
       }
       int timeout = -1;
       if (wakeAt != SteadyClock::time_point::max()) {
@@ -254,8 +254,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
       }
       for (auto it = clients.begin(); it != clients.end();) {
         auto& client = it->second;
-        bool expired = (client.phase == Client::Phase::reading || client.phase == Client::Phase::draining) &&
-                       now >= client.deadline;
+        bool expired = client.phase != Client::Phase::routing && now >= client.deadline;
         it = expired ? clients.erase(it) : std::next(it);
       }
     }
@@ -273,11 +272,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
       unlisten->done->set_value();
     } else if (auto* answer = std::get_if<Answer>(&command)) {
       auto it = clients.find(answer->connection);
-      if (it != clients.end() && it->second.phase == Client::Phase::routing) {
-        it->second.out = std::move(answer->bytes);
-        it->second.phase = Client::Phase::writing;
-        service(it, now);
-      }
+      if (it != clients.end() && it->second.phase == Client::Phase::routing) write(it, std::move(answer->bytes), now);
     } else {
       clients.clear();
       listener.reset();
@@ -351,6 +346,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
             return;
           }
           client.sent += static_cast<std::size_t>(count);
+          client.deadline = now + limits.sendTimeout;
         }
         // Closing with unread input would reset the connection and could discard the answer on the client's
         // side, so half-close and drain until the client closes too.
@@ -367,6 +363,14 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
         return;
       }
     }
+  }
+
+  void write(std::map<std::uint64_t, Client>::iterator it, std::string bytes, SteadyClock::time_point now) {
+    Client& client = it->second;
+    client.out = std::move(bytes);
+    client.phase = Client::Phase::writing;
+    client.deadline = now + limits.sendTimeout;
+    service(it, now);
   }
 
   // A complete request: refused here when it can't be routed or doesn't come from a local program, else routed on
@@ -389,12 +393,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
       queue = mainQueue;
     }
     if (!refusal && !queue) refusal = HTTPResponse::error(503, "The agent API is not ready yet.");
-    if (refusal) {
-      client.phase = Client::Phase::writing;
-      client.out = refusal->data();
-      service(clients.find(id), now);
-      return;
-    }
+    if (refusal) return write(clients.find(id), refusal->data(), now);
     client.phase = Client::Phase::routing;
     std::weak_ptr<Core> weak = weak_from_this();
     queue->post([weak, id, request] {

@@ -32,6 +32,9 @@ class AgentServer {
     std::size_t maxConnections = 256;
     // An incomplete request this long after its last byte is closed without an answer.
     std::chrono::milliseconds idleTimeout{30000};
+    // An answer of which nothing more could be sent for this long (its client stopped reading) is abandoned, so
+    // such clients can't hold every connection slot.
+    std::chrono::milliseconds sendTimeout{30000};
     // After the answer, unread input is drained this long so closing doesn't reset the answer.
     std::chrono::milliseconds lingerTimeout{5000};
   };

@@ -1,5 +1,7 @@
 #include "clients/JsonPayload.h"
 
+#include "runtime/OutsideJson.h"
+
 namespace corvale {
 
 namespace {
@@ -41,14 +43,14 @@ std::optional<std::size_t> candidateStart(std::string_view text) {
 std::optional<nlohmann::json> parseJsonPayload(std::string_view text) {
   auto start = candidateStart(text);
   if (!start) return std::nullopt;
-  auto value = nlohmann::json::parse(text.begin() + *start, text.end(), nullptr, /*allow_exceptions=*/false);
+  auto value = parseOutsideJson(text.substr(*start));
   if (value.is_discarded()) return std::nullopt;
-  return value;
+  return std::move(value);
 }
 
 std::optional<std::string_view> jsonPayload(std::string_view text) {
   auto start = candidateStart(text);
-  if (!start || !nlohmann::json::accept(text.begin() + *start, text.end())) return std::nullopt;
+  if (!start || parseOutsideJson(text.substr(*start)).is_discarded()) return std::nullopt;
   return text.substr(*start);
 }
 

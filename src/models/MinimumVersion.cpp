@@ -1,5 +1,7 @@
 #include "models/MinimumVersion.h"
 
+#include "runtime/OutsideJson.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -20,7 +22,7 @@ void from_json(const nlohmann::json& json, MinimumVersion& floor) {
 }
 
 std::optional<MinimumVersion> decodeMinimumVersion(std::string_view text) {
-  auto document = nlohmann::json::parse(text, nullptr, false);
+  auto document = parseOutsideJson(text);
   if (!document.is_object()) return std::nullopt;
   try {
     return document.get<MinimumVersion>();

@@ -1,5 +1,7 @@
 #include "models/SimctlParser.h"
 
+#include "runtime/OutsideJson.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,8 +36,6 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
   return pieces;
 }
 
-json parse(std::string_view text) { return json::parse(text.begin(), text.end(), nullptr, false); }
-
 }  // namespace
 
 Simulator::State state(std::string_view word) {
@@ -47,7 +47,7 @@ Simulator::State state(std::string_view word) {
 }
 
 std::vector<Simulator> parseDevices(std::string_view text) {
-  json document = parse(text);
+  json document = parseOutsideJson(text);
   if (!document.is_object()) return {};
   auto devices = document.find("devices");
   if (devices == document.end() || !devices->is_object()) return {};
@@ -100,7 +100,7 @@ bool simulatorOrder(const Simulator& a, const Simulator& b) {
 }
 
 int availableRuntimeCount(std::string_view text) {
-  json document = parse(text);
+  json document = parseOutsideJson(text);
   if (!document.is_object()) return 0;
   auto runtimes = document.find("runtimes");
   if (runtimes == document.end() || !runtimes->is_array()) return 0;

@@ -1,5 +1,7 @@
 #include "models/UpdateManifest.h"
 
+#include "runtime/OutsideJson.h"
+
 #include <curl/curl.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -54,7 +56,7 @@ void from_json(const json& in, UpdateManifest& manifest) {
 }
 
 std::optional<UpdateManifest> decodeUpdateManifest(std::string_view body) {
-  auto document = json::parse(body, nullptr, false);
+  auto document = parseOutsideJson(body);
   if (document.is_discarded()) return std::nullopt;
   try {
     return document.get<UpdateManifest>();

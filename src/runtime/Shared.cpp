@@ -1,6 +1,7 @@
 #include "runtime/Shared.h"
 
 #include "runtime/AtomicFile.h"
+#include "runtime/OutsideJson.h"
 
 namespace corvale {
 
@@ -9,7 +10,7 @@ SharedRegistry::FileLoad SharedRegistry::loadFile(const std::string& path) {
   if (!std::filesystem::exists(path, error)) return {std::nullopt, static_cast<bool>(error)};
   auto contents = readFile(path);
   if (!contents) return {std::nullopt, true};
-  auto document = nlohmann::json::parse(*contents, nullptr, false);
+  auto document = parseOutsideJson(*contents);
   if (document.is_discarded()) return {std::nullopt, true};
   return {std::move(document), false};
 }

@@ -1,6 +1,7 @@
 #include "runtime/UserDefaults.h"
 
 #include "runtime/AtomicFile.h"
+#include "runtime/OutsideJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,7 +69,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path) : m_path(
   std::error_code error;
   if (!std::filesystem::exists(m_path, error)) return;
   auto contents = readFile(m_path);
-  json document = contents ? json::parse(*contents, nullptr, false) : json(json::value_t::discarded);
+  json document = contents ? parseOutsideJson(*contents) : json(json::value_t::discarded);
   if (!document.is_object()) {
     m_writable = false;
     return;

@@ -1,6 +1,7 @@
 #include "support/MacroApproval.h"
 
 #include "runtime/AtomicFile.h"
+#include "runtime/OutsideJson.h"
 #include "support/DerivedDataFolders.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ std::optional<std::string> stringMember(const json& object, const char* key) {
 }
 
 std::optional<std::vector<Pin>> knownPins(const std::string& content) {
-  auto document = json::parse(content, nullptr, /*allow_exceptions=*/false);
+  auto document = parseOutsideJson(content);
   if (document.is_discarded() || !document.is_object()) return std::nullopt;
   auto list = document.find("pins");
   if (list == document.end() || !list->is_array()) return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<std::vector<Pin>> knownPins(const std::string& content) {
 
 // Strict: every element an object with the three string members, or the file is not ours to rewrite.
 std::optional<std::vector<Approval>> decodeApprovals(const std::string& content) {
-  auto document = json::parse(content, nullptr, /*allow_exceptions=*/false);
+  auto document = parseOutsideJson(content);
   if (document.is_discarded() || !document.is_array()) return std::nullopt;
   std::vector<Approval> approvals;
   approvals.reserve(document.size());

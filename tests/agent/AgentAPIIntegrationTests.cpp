@@ -4,7 +4,9 @@
 #include "features/AppFeature.h"
 #include "runtime/Store.h"
 #include "features/StandInHarness.h"
+#include "support/DeepJson.h"
 #include "support/Eventually.h"
+#include "support/LoopbackClient.h"
 #include "support/MainThread.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,15 @@ TEST_F(AgentAPIIntegration, CurlBuildsThroughTheStandIn) {
   json stopped = json::parse(run("curl -s -X POST " + url("/projects/syncups/stop")));
   EXPECT_EQ(stopped["phase"], "stopped");
   EXPECT_EQ(run("curl -s -o /dev/null -w '%{http_code}' -H 'Origin: https://example.com' " + url("/status")), "403");
+}
+
+TEST_F(AgentAPIIntegration, DeepBodyLeavesTheServerAnswering) {
+  const std::string body = testing::deepObject(150000);
+  auto answer = testing::exchange(port, "POST /projects/SyncUps/stop HTTP/1.1\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_EQ(testing::statusOf(answer), 200);
+  EXPECT_EQ(json::parse(testing::bodyOf(answer))["phase"], "stopped");
+  EXPECT_EQ(testing::statusOf(testing::exchange(port, "GET /status HTTP/1.1\r\n\r\n")), 200);
 }
 
 TEST_F(AgentAPIIntegration, PythonRunWaitSettles) {

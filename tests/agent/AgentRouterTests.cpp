@@ -1,6 +1,7 @@
 #include "agent/AgentRouter.h"
 #include "agent/AgentStatus.h"
 #include "features/ProjectFeatureHarness.h"
+#include "support/DeepJson.h"
 #include "support/FormatByteCount.h"
 #include "support/LogStore.h"
 
@@ -370,6 +371,35 @@ TEST(AgentRouter, StopOnAnIdleProject) {
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(bodyJSON(response)["phase"], "stopped");
   EXPECT_EQ(bodyJSON(response)["status"], "Stopped.");
+}
+
+// A body nested far past the stack is answered as an empty one, and the store keeps serving.
+TEST(AgentRouter, DeepBodiesCountAsEmpty) {
+  RouterHarness h;
+  HeldBuild held;
+  h.deps.xcodeClient.build = held.client();
+  auto start = [&] {
+    h.start({makeProject("Shop", shopID, Project::macDestinationID), makeProject("NoScheme", cafeID)},
+            [](AppFeature::State& state) {
+              auto& noScheme = *state.projects.find(*UUID::parse(cafeID));
+              noScheme.project.scheme.reset();
+              noScheme.project.destinationUDID = Project::macDestinationID;
+            });
+  };
+  const std::vector<std::string> deepBodies = {testing::deepObject(150000), testing::deepArray(500000)};
+  for (const std::string target : {"/projects/Shop/stop", "/projects/NoScheme/build", "/projects/Shop/deploy",
+                                   "/projects/Nope/run", "/projects/Shop/build"}) {
+    start();
+    auto expected = h.request("POST", target);
+    for (const auto& body : deepBodies) {
+      ASSERT_LE(body.size(), HTTPRequest::maxBytes);
+      start();
+      auto response = h.request("POST", target, body);
+      EXPECT_EQ(response.status, expected.status) << target;
+      EXPECT_EQ(response.body, expected.body) << target;
+      EXPECT_EQ(h.request("GET", "/status").status, 200) << target;
+    }
+  }
 }
 
 TEST(AgentRouter, MemoryRoutes) {

@@ -19,7 +19,11 @@ using testing::LoopbackClient;
 using testing::MainThread;
 using testing::statusOf;
 
-// A server on a free port whose route echoes the request; "/defer" keeps the reply for the test to send.
+// More than the kernel buffers on both ends of a loopback connection hold, so a client that doesn't read stalls it.
+const std::size_t largeAnswerBytes = 16 << 20;
+
+// A server on a free port whose route echoes the request; "/defer" keeps the reply for the test to send, "/large"
+// answers largeAnswerBytes.
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { startServer({}); }
@@ -35,6 +39,7 @@ class ServerTest : public ::testing::Test {
         return;
       }
       if (request.path == "/drop") return;
+      if (request.path == "/large") return reply(HTTPResponse::text(std::string(largeAnswerBytes, 'x')));
       ++routed;
       reply(HTTPResponse::json({{"method", request.method}, {"path", request.path}, {"body", request.body}}, 200));
     });
@@ -200,6 +205,26 @@ TEST_F(ServerTest, IdleIncompleteRequestIsClosed) {
   auto answer = client.readToEnd();
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, "");
+}
+
+TEST_F(ServerTest, AnswerNobodyReadsIsAbandonedWhileOthersAreServed) {
+  main.sync([&] { server().stop(); });
+  AgentServer::Limits limits;
+  limits.sendTimeout = std::chrono::milliseconds(1000);
+  startServer(limits);
+  auto asked = std::chrono::steady_clock::now();
+  LoopbackClient stalled(port());
+  stalled.send("GET /large HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(stalled.waitReadable());
+  // The server reads nothing while it writes, so this byte is unread when it gives up, which makes its close a
+  // reset: something this client can see without reading the answer.
+  stalled.send("x");
+  EXPECT_EQ(statusOf(exchange(port(), "GET /status HTTP/1.1\r\n\r\n")), 200);
+  ASSERT_TRUE(stalled.waitReset());
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, limits.sendTimeout);
+  // A reader that keeps up gets the whole large answer under the same limit.
+  auto answer = exchange(port(), "GET /large HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(testing::bodyOf(answer).size(), largeAnswerBytes);
 }
 
 TEST_F(ServerTest, ConnectionsBeyondTheLimitWaitTheirTurn) {

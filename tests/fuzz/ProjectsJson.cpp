@@ -2,11 +2,12 @@
 #include "FuzzCheck.h"
 #include "models/Project.h"
 #include "runtime/IdentifiedVector.h"
+#include "runtime/OutsideJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvale;
   const auto text = fuzz::text(data, size);
-  auto document = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  auto document = parseOutsideJson(text);
   if (document.is_discarded()) return 0;
   try {
     (void)document.get<IdentifiedVector<Project>>();

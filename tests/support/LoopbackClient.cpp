@@ -44,6 +44,14 @@ std::optional<std::string> LoopbackClient::readToEnd() {
   }
 }
 
+bool LoopbackClient::waitFor(short events) {
+  // A reset shows as an error or hang-up, which poll reports whatever was asked for.
+  pollfd entry{m_fd.get(), events, 0};
+  while (::poll(&entry, 1, 60000) < 0)
+    if (errno != EINTR) return false;
+  return events ? (entry.revents & events) != 0 : (entry.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 std::string exchange(std::uint16_t port, std::string_view request) {
   LoopbackClient client(port);
   if (!client.connected() || !client.send(request)) return "";

@@ -2,6 +2,8 @@
 
 #include "clients/UniqueFd.h"
 
+#include <poll.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +23,13 @@ class LoopbackClient {
   void close() { m_fd.reset(); }
   // Everything until the server closes; nothing when the connection was reset or the bound passed.
   std::optional<std::string> readToEnd();
+  // Without reading: until there are bytes to read, or until the server resets the connection. False at the bound.
+  bool waitReadable() { return waitFor(POLLIN); }
+  bool waitReset() { return waitFor(0); }
 
  private:
+  bool waitFor(short events);
+
   UniqueFd m_fd;
 };
 

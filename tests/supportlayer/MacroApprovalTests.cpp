@@ -1,4 +1,5 @@
 #include "support/MacroApproval.h"
+#include "support/DeepJson.h"
 #include "support/FixtureFile.h"
 #include "support/TemporaryFolder.h"
 
@@ -77,9 +78,11 @@ TEST_F(MacroApprovalTest, PinFilesInOrder) {
   testing::writeFile(shared(), resolved({{"swift-collections", "abc"}}));
   EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
 
-  // A broken pin file is passed over, and so is one with a pin that isn't an object.
-  testing::writeFile(shared(), "{ not json");
-  EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
+  // A broken pin file is passed over, and so are one nested far too deep and one with a pin that isn't an object.
+  for (const std::string& broken : {std::string("{ not json"), testing::deepObject(100000)}) {
+    testing::writeFile(shared(), broken);
+    EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
+  }
   testing::writeFile(shared(), R"({"pins": [{"identity": "swift-case-paths", "state": {"revision": "r"}}, 3]})");
   EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
 
@@ -145,8 +148,10 @@ TEST_F(MacroApprovalTest, WrittenFormAndNoRewriteWhenAlreadyApproved) {
 
 TEST_F(MacroApprovalTest, ATrustFileThatCantBeReadIsLeftUntouched) {
   testing::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
-  for (const std::string content : {"not json", R"({"fingerprint":"f"})", R"([{"fingerprint":"f","packageIdentity":"p"}])",
-                                    R"([{"fingerprint":1,"packageIdentity":"p","targetName":"t"}])", "[\"x\"]", ""}) {
+  const std::vector<std::string> unreadable = {
+      "not json", R"({"fingerprint":"f"})", R"([{"fingerprint":"f","packageIdentity":"p"}])",
+      R"([{"fingerprint":1,"packageIdentity":"p","targetName":"t"}])", "[\"x\"]", "", testing::deepArray(100000)};
+  for (const std::string& content : unreadable) {
     testing::writeFile(trust(), content);
     MacroApproval::approve(project, paths);
     EXPECT_EQ(testing::readAll(trust()), content);

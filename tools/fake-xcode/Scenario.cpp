@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Signals.h"
 #include "ToolError.h"
+#include "runtime/OutsideJson.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,11 +83,10 @@ nlohmann::json readScenarioFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    return nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& error) {
-    bad(file, error.what());
-  }
+  auto json = corvale::parseOutsideJson(text.str());
+  if (json.is_discarded())
+    bad(file, "not JSON, or nested deeper than " + std::to_string(corvale::outsideJsonDepthLimit) + " levels");
+  return json;
 }
 
 }  // namespace

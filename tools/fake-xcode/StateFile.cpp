@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "ToolError.h"
+#include "runtime/OutsideJson.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,11 +51,12 @@ nlohmann::json read(const std::filesystem::path& file) {
   if (!in) return nullptr;
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    return nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& error) {
-    throw ToolError("cannot read " + file.string() + ": " + error.what(), kBadState);
-  }
+  auto json = corvale::parseOutsideJson(text.str());
+  if (json.is_discarded())
+    throw ToolError("cannot read " + file.string() + ": not JSON, or nested deeper than " +
+                        std::to_string(corvale::outsideJsonDepthLimit) + " levels",
+                    kBadState);
+  return json;
 }
 
 void update(const std::filesystem::path& file, const std::function<void(nlohmann::json&)>& change) {
