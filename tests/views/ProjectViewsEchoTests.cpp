@@ -99,13 +99,23 @@ TEST(ProjectViewsEcho, ToolbarSendsToTheProjectBoundLast) {
   EXPECT_FALSE(toolbar.findChild<QAction*>("stop")->isVisible());
 }
 
-TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnlyWithoutAFilter) {
-  testing::qtApp();
+// A console on screen, with the parts a user types into and reads.
+struct ShownConsole {
+  QApplication& app = testing::qtApp();  // before any widget
   LogConsoleView console;
-  console.resize(500, 200);
-  console.show();
-  auto* text = console.findChild<QPlainTextEdit*>("logText");
-  auto* filter = console.findChild<QLineEdit*>("logFilter");
+  QPlainTextEdit* text;
+  QLineEdit* filter;
+  ShownConsole() {
+    console.resize(500, 200);
+    console.show();
+    text = console.findChild<QPlainTextEdit*>("logText");
+    filter = console.findChild<QLineEdit*>("logFilter");
+  }
+};
+
+TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnlyWithoutAFilter) {
+  ShownConsole onScreen;
+  auto& [app, console, text, filter] = onScreen;
   auto* clear = console.findChild<QWidget*>("logClearFilter");
   EXPECT_EQ(text->toPlainText(), "No output yet. Press Build to start.");
   EXPECT_EQ(text->property("colourName").toString(), "secondary");
@@ -147,12 +157,8 @@ TEST(LogConsoleView, GrowingTextIsAppendedKeepingSelectionAndFollowingTheTailOnl
 
 // A document stores CR+LF and a lone CR as one line break; the console must still edit it in step with the text.
 TEST(LogConsoleView, ShowsTheTextLineForLineWhateverTheLineEnds) {
-  testing::qtApp();
-  LogConsoleView console;
-  console.resize(500, 200);
-  console.show();
-  auto* text = console.findChild<QPlainTextEdit*>("logText");
-  auto* filter = console.findChild<QLineEdit*>("logFilter");
+  ShownConsole onScreen;
+  auto& [app, console, text, filter] = onScreen;
   auto shown = [&] { return text->toPlainText().toStdString(); };
   auto lines = [](const QStringList& expected) { return expected.join('\n').toStdString(); };
 
