@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -86,9 +85,7 @@ class IssueDelegate : public QStyledItemDelegate {
 
 QStringList IssuesListView::messageLines(const QString& message, const QFont& font, int width) {
   // The message's own line breaks become the layout's forced ones.
-  static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2029}]"));
-  QString text = message;
-  text.replace(breaks, QString(QChar::LineSeparator));
+  QString text = lineBreaksAs(message, QChar::LineSeparator);
   auto withoutLineEnd = [](QString line) {
     while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
     return line;

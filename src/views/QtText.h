@@ -23,6 +23,14 @@ inline QString plainToolTip(std::string_view text) {
   return QStringLiteral("<p style='white-space:pre-wrap'>") + qtext(text).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+// Every line break of `text` (CR+LF, a lone CR or LF, U+2028, U+2029) as the one character `with`.
+inline QString lineBreaksAs(QString text, QChar with) {
+  text.replace(QStringLiteral("\r\n"), QString(with));
+  for (QChar end : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+    text.replace(end, with);
+  return text;
+}
+
 inline std::string stdtext(const QString& text) { return text.toStdString(); }
 
 }  // namespace corvale

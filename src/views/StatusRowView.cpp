@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QRegularExpression>
 
 namespace corvale {
 
@@ -105,9 +104,7 @@ void StatusRowView::render(const StatusRowPresenter::Row& row) {
 
   m_message->setVisible(row.message.has_value());
   // One line: the message's own line breaks read as spaces.
-  QString message = row.message ? qtext(*row.message) : QString();
-  static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
-  m_message->setFullText(message.replace(lineBreaks, QStringLiteral(" ")));
+  m_message->setFullText(lineBreaksAs(row.message ? qtext(*row.message) : QString(), u' '));
 }
 
 }  // namespace corvale
