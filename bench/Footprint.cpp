@@ -43,7 +43,7 @@ struct Host {
       error = "the stand-in did not start";
       return;
     }
-    for (const auto& simulator : SimctlParser::parseDevices(listing->output)) {
+    for (const auto& simulator : SimctlParser::parseDevices(listing->output).value_or(std::vector<Simulator>{})) {
       if (udids.size() == 4) break;
       if (simulator.runtimeMajorVersion().value_or(0) < 18) continue;
       if (!bootSimulator(tools, simulator.id)) {

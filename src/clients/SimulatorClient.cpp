@@ -37,6 +37,19 @@ SimulatorClient::Done runTolerating(const ToolPaths& tools, std::vector<std::str
   return std::monostate{};
 }
 
+// A device listing, whole or narrowed to one UDID. Output with no readable list fails like a failed command, so
+// every caller keeps what it had instead of taking it for "no simulators".
+Result<std::vector<Simulator>, SimulatorError> listDevices(const ToolPaths& tools, std::vector<std::string> narrowing,
+                                                           std::stop_token token) {
+  narrowing.insert(narrowing.begin(), {"list", "-j", "devices"});
+  auto result = simctl(tools, std::move(narrowing), std::move(token));
+  if (!result) return Failure{result.error()};
+  if (result->exitCode != 0) return Failure{SimulatorError::commandFailed(result->output)};
+  auto simulators = SimctlParser::parseDevices(result->output);
+  if (!simulators) return Failure{SimulatorError::unreadableListing(result->output)};
+  return std::move(*simulators);
+}
+
 }  // namespace
 
 SimulatorClient::Done bootSimulator(const ToolPaths& tools, const std::string& udid, std::stop_token token) {
@@ -49,22 +62,16 @@ SimulatorClient::Done shutdownSimulator(const ToolPaths& tools, const std::strin
 
 Result<std::optional<Simulator::State>, SimulatorError> simulatorState(const ToolPaths& tools, const std::string& udid,
                                                                        std::stop_token token) {
-  auto result = simctl(tools, {"list", "-j", "devices", udid}, std::move(token));
-  if (!result) return Failure{result.error()};
-  if (result->exitCode != 0) return Failure{SimulatorError::commandFailed(result->output)};
-  for (const auto& simulator : SimctlParser::parseDevices(result->output))
+  auto listed = listDevices(tools, {udid}, std::move(token));
+  if (!listed) return Failure{listed.error()};
+  for (const auto& simulator : *listed)
     if (simulator.id == udid) return std::optional<Simulator::State>(simulator.state);
   return std::optional<Simulator::State>();
 }
 
 SimulatorClient SimulatorClient::live(ToolPaths tools) {
   SimulatorClient client;
-  client.list = [tools](std::stop_token token) -> Result<std::vector<Simulator>, SimulatorError> {
-    auto result = simctl(tools, {"list", "-j", "devices", "available"}, std::move(token));
-    if (!result) return Failure{result.error()};
-    if (result->exitCode != 0) return Failure{SimulatorError::commandFailed(result->output)};
-    return SimctlParser::parseDevices(result->output);
-  };
+  client.list = [tools](std::stop_token token) { return listDevices(tools, {"available"}, std::move(token)); };
   client.boot = [tools](Text udid, std::stop_token token) { return bootSimulator(tools, udid, std::move(token)); };
   client.shutdown = [tools](Text udid, std::stop_token token) {
     return shutdownSimulator(tools, udid, std::move(token));

@@ -22,6 +22,7 @@ struct SimulatorClient {
   using Done = Result<std::monostate, SimulatorError>;
   using Text = const std::string&;
 
+  // Fails when simctl fails or prints no readable list; an empty list means there are no simulators.
   std::function<Result<std::vector<Simulator>, SimulatorError>(std::stop_token)> list;
   std::function<Done(Text udid, std::stop_token)> boot;
   std::function<Done(Text udid, std::stop_token)> shutdown;

@@ -46,25 +46,25 @@ Simulator::State state(std::string_view word) {
   return Simulator::State::unknown;
 }
 
-std::vector<Simulator> parseDevices(std::string_view text) {
-  json document = parseOutsideJson(text);
-  if (!document.is_object()) return {};
-  auto devices = document.find("devices");
-  if (devices == document.end() || !devices->is_object()) return {};
+std::optional<std::vector<Simulator>> parseDevices(std::string_view text) {
+  auto document = parseOutsideJsonDocument(text);
+  if (!document || !document->is_object()) return std::nullopt;
+  auto devices = document->find("devices");
+  if (devices == document->end() || !devices->is_object()) return std::nullopt;
 
   std::vector<Simulator> simulators;
   for (const auto& [runtime, entries] : devices->items()) {
-    if (!entries.is_array()) return {};
+    if (!entries.is_array()) return std::nullopt;
     // Every entry is decoded, even under a runtime that is skipped: one bad entry spoils the document.
     bool iOS = runtime.find(".iOS-") != std::string::npos;
     std::string runtimeName = iOS ? runtimeDisplayName(runtime) : std::string();
     for (const json& entry : entries) {
-      if (!entry.is_object()) return {};
+      if (!entry.is_object()) return std::nullopt;
       const std::string* udid = stringMember(entry, "udid");
       const std::string* name = stringMember(entry, "name");
       const std::string* word = stringMember(entry, "state");
       std::optional<bool> available = availability(entry);
-      if (!udid || !name || !word || !available) return {};
+      if (!udid || !name || !word || !available) return std::nullopt;
       if (!iOS || !*available) continue;
       simulators.push_back(Simulator{*udid, *name, runtimeName, state(*word), true});
     }
@@ -100,10 +100,10 @@ bool simulatorOrder(const Simulator& a, const Simulator& b) {
 }
 
 int availableRuntimeCount(std::string_view text) {
-  json document = parseOutsideJson(text);
-  if (!document.is_object()) return 0;
-  auto runtimes = document.find("runtimes");
-  if (runtimes == document.end() || !runtimes->is_array()) return 0;
+  auto document = parseOutsideJsonDocument(text);
+  if (!document || !document->is_object()) return 0;
+  auto runtimes = document->find("runtimes");
+  if (runtimes == document->end() || !runtimes->is_array()) return 0;
   int count = 0;
   for (const json& runtime : *runtimes) {
     if (!runtime.is_object()) return 0;

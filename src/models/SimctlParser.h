@@ -2,18 +2,21 @@
 
 #include "models/Simulator.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvale {
 
-// Reads simctl's JSON listings. Pure: malformed input gives an empty list or a zero count, never an error.
+// Reads simctl's JSON listings, past any log lines simctl prints around them. Pure: malformed input gives nothing
+// or a zero count, never an error.
 namespace SimctlParser {
 
 // The iOS simulators of a `simctl list -j devices` document (whole or narrowed to one UDID), available ones
-// only, in simulatorOrder. Any entry that can't be decoded empties the whole list.
-std::vector<Simulator> parseDevices(std::string_view text);
+// only, in simulatorOrder. Nothing when the text holds no readable document: any entry that can't be decoded
+// spoils the whole list, so the caller can tell an unreadable listing from an empty one.
+std::optional<std::vector<Simulator>> parseDevices(std::string_view text);
 
 // "com.apple.CoreSimulator.SimRuntime.iOS-18-2" -> "iOS 18.2"; other platforms keep their dashes as blanks.
 std::string runtimeDisplayName(std::string_view identifier);

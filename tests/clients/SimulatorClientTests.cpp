@@ -3,6 +3,7 @@
 #include "support/FakeXcode.h"
 #include "support/FixtureFile.h"
 #include "support/StreamEvents.h"
+#include "support/ToolNoise.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace corvale {
 namespace {
 
 using testing::eventually;
+using testing::simctlRelocatedLine;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -94,11 +96,29 @@ TEST_F(SimulatorClientTest, ListsAvailableIOSSimulatorsBootedFirst) {
   EXPECT_EQ(simulators->front(), (Simulator{udid, "iPhone 16", "iOS 18.2", State::booted, true}));
 }
 
-TEST_F(SimulatorClientTest, ListFailsOnlyOnANonZeroStatus) {
-  fake.answer("xcrun", {"simctl", "list"}, {"this is not JSON"});
-  auto unparsable = client.list({});
-  ASSERT_TRUE(unparsable);
-  EXPECT_TRUE(unparsable->empty());
+// Log lines simctl writes around its listing are read past; a listing with nothing readable fails like a failed
+// command, so no caller takes it for "no simulators".
+TEST_F(SimulatorClientTest, ListReadsPastLogLinesAndFailsWhenNothingIsReadable) {
+  auto plain = client.list({});
+  ASSERT_TRUE(plain) << plain.error().description();
+  fake.logAround("xcrun", {"simctl", "list"}, {simctlRelocatedLine, "[MT] {not JSON}"}, {"simctl[9:9] {done}"});
+  auto noisy = client.list({});
+  ASSERT_TRUE(noisy) << noisy.error().description();
+  EXPECT_EQ(*noisy, *plain);
+  auto state = simulatorState(fake.toolPaths(), udid);
+  ASSERT_TRUE(state) << state.error().description();
+  EXPECT_EQ(*state, State::shutdown);
+
+  fake.clearFaults();
+  fake.answer("xcrun", {"simctl", "list"}, {simctlRelocatedLine, "this is not JSON"});
+  auto unreadable = client.list({});
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), SimulatorError::unreadableListing(simctlRelocatedLine + "\nthis is not JSON\n"));
+  EXPECT_EQ(unreadable.error().description(),
+            "simctl's simulator list could not be read:\n" + simctlRelocatedLine + "\nthis is not JSON");
+  auto unreadableState = simulatorState(fake.toolPaths(), udid);
+  ASSERT_FALSE(unreadableState);
+  EXPECT_EQ(unreadableState.error().kind, SimulatorError::Kind::unreadableListing);
 
   fake.clearFaults();
   fake.fail("xcrun", {"simctl", "list"}, {"1", "2", "", "3", "4", "5", "", "6", "7", "8", "9", ""}, 72);

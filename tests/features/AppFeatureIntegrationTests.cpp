@@ -1,12 +1,15 @@
 // Projects side by side through the stand-in toolchain: a real root store, real builds, real log files.
+#include "clients/SimulatorClient.h"
 #include "features/AppFeature.h"
 #include "runtime/Store.h"
 #include "StandInHarness.h"
 #include "support/LogStore.h"
 #include "support/StoragePaths.h"
+#include "support/ToolNoise.h"
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -78,6 +81,35 @@ TEST(AppFeatureIntegration, TwoProjectsBuildSideBySideAndRemovingOneEndsOnlyItsB
   EXPECT_EQ(survivor.issues.size(), 2u);
   EXPECT_FALSE(h.isBuilding(keptPath.string()));
   EXPECT_FALSE(std::filesystem::exists(LogStore::url(h.deps.paths, removed)));
+}
+
+// simctl's log lines around its listing (the first call after an Xcode update writes one) leave the root's
+// simulators and footprints listed, and later changes still show.
+TEST(AppFeatureIntegration, SimulatorsStayListedThroughSimctlsLogLines) {
+  Harness h;
+  const std::string first = h.fake.simulator("iPhone 16", "iOS-18-2").udid;
+  const std::string second = h.fake.simulator("iPhone 17 Pro", "iOS-26-0").udid;
+  ASSERT_TRUE(bootSimulator(h.deps.tools, first));
+  Store<AF> store(AF::State::make(*h.deps.shared, h.deps.paths), AppFeature(h.deps), h.queue);
+  auto listedBooted = [&](std::set<std::string> udids) {
+    return [&store, udids] {
+      std::set<std::string> booted, measured;
+      for (const auto& simulator : store.state().simulators)
+        if (simulator.state == Simulator::State::booted) booted.insert(simulator.id);
+      for (const auto& [udid, status] : store.state().slimStatus.get())
+        if (status.footprint) measured.insert(udid);
+      return store.state().simulators.size() == 7 && booted == udids && measured == udids;
+    };
+  };
+  store.send(AF::OnAppear{});
+  ASSERT_TRUE(h.pumpUntil(listedBooted({first})));
+
+  h.fake.logAround("xcrun", {"simctl", "list"}, {testing::simctlRelocatedLine, "[MT] {stale service}"},
+                   {testing::simctlRelocatedLine});
+  ASSERT_TRUE(bootSimulator(h.deps.tools, second));
+  store.send(AF::OnAppear{});  // a new monitor polls at once
+  EXPECT_TRUE(h.pumpUntil(listedBooted({first, second})));
+  EXPECT_EQ(store.state().simulators.size(), 7u);
 }
 
 }  // namespace

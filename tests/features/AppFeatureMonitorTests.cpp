@@ -1,6 +1,7 @@
 #include "AppFeatureHarness.h"
 
 #include "models/SlimCategory.h"
+#include "support/ToolNoise.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ TEST(AppFeatureMonitor, PollsAtOnceThenEveryTenSecondsAndAFailedListingKeepsWhat
   sims->install(h, sims);
   std::vector<Simulator> first = {simulator("A", "iOS 17.5"), simulator("B", "iOS 17.0", Simulator::State::shutdown)};
   std::vector<Simulator> later = {simulator("A", "iOS 17.5", Simulator::State::shutdown), first[1]};
-  sims->listings = {first, Failure{SimulatorError::commandFailed("CoreSimulator is out of date")}, later};
+  sims->listings = {first, Failure{SimulatorError::commandFailed("CoreSimulator is out of date")},
+                    Failure{SimulatorError::unreadableListing(simctlRelocatedLine + "\n")}, later};
   auto initial = h.state();
   initial.slimStatus.set({{"A", {.disabledCount = 3}}, {"GONE", {.footprint = SimulatorFootprint{2, 5}}}});
   auto store = h.store(initial);
@@ -88,13 +90,14 @@ TEST(AppFeatureMonitor, PollsAtOnceThenEveryTenSecondsAndAFailedListingKeepsWhat
 
   h.clock->advance(std::chrono::seconds(9));
   EXPECT_EQ(sims->pollCount(), 1);
-  h.clock->advance(std::chrono::seconds(1));  // simctl fails: nothing is sent, nothing measured
+  h.clock->advance(std::chrono::seconds(1));   // simctl fails: nothing is sent, nothing measured
+  h.clock->advance(std::chrono::seconds(10));  // nothing readable in its output: the same
   h.clock->advance(std::chrono::seconds(10));
   store->receive(AF::SimulatorsMonitored{later}, [&](AF::State& s) { s.simulators = later; });
   // Nothing booted: the map is sent empty, every footprint goes, the count stays.
   store->receive(AF::SimulatorFootprintsMeasured{});
   EXPECT_EQ(store->state().slimStatus.get(), (SlimStatusMap{{"A", {.disabledCount = 3}}, {"GONE", {}}}));
-  EXPECT_EQ(sims->pollCount(), 3);
+  EXPECT_EQ(sims->pollCount(), 4);
   EXPECT_EQ(sims->measured, (std::vector<std::vector<std::string>>{{"A"}, {}}));
   store->finishSkippingInFlightEffects();
 }

@@ -1,5 +1,6 @@
 #include "models/SimctlParser.h"
 #include "support/FixtureFile.h"
+#include "support/ToolNoise.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,13 @@ namespace {
 using State = Simulator::State;
 using testing::fixtureFile;
 
+// A listing the test expects to be readable.
+std::vector<Simulator> readable(std::string_view text) {
+  auto simulators = SimctlParser::parseDevices(text);
+  EXPECT_TRUE(simulators.has_value()) << "unreadable: " << text.substr(0, 120);
+  return simulators.value_or(std::vector<Simulator>{});
+}
+
 std::vector<std::string> names(const std::vector<Simulator>& simulators) {
   std::vector<std::string> result;
   for (const auto& s : simulators) result.push_back(s.runtimeName + " / " + s.name);
@@ -20,8 +28,7 @@ std::vector<std::string> names(const std::vector<Simulator>& simulators) {
 }
 
 TEST(SimctlParser, BootedButUnavailableIsDropped) {
-  auto simulators = SimctlParser::parseDevices(
-      fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonDevicesXcode10BootedUnavailable.json"));
+  auto simulators = readable(fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonDevicesXcode10BootedUnavailable.json"));
   EXPECT_EQ(simulators,
             (std::vector<Simulator>{
                 {"238C6D64-8720-4BFF-9DE9-FFBB9A1375D4", "iPhone 5s", "iOS 12.0", State::shutdown, true},
@@ -30,7 +37,7 @@ TEST(SimctlParser, BootedButUnavailableIsDropped) {
 }
 
 TEST(SimctlParser, RealListingsKeepOnlyAvailableiOS) {
-  auto xcode11 = SimctlParser::parseDevices(fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonDevicesXcode11.json"));
+  auto xcode11 = readable(fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonDevicesXcode11.json"));
   ASSERT_EQ(xcode11.size(), 29u);  // 11 on iOS 13.4 and 18 on iOS 11.0; tvOS, watchOS and unavailable ones dropped
   EXPECT_EQ(names(xcode11).front(), "iOS 13.4 / iPad (7th generation)");
   EXPECT_EQ(names(xcode11).back(), "iOS 11.0 / iPhone X");
@@ -40,20 +47,19 @@ TEST(SimctlParser, RealListingsKeepOnlyAvailableiOS) {
   }
 
   // Xcode 14: many more members per device; one iOS 16.0 device is unavailable.
-  auto xcode14 = SimctlParser::parseDevices(fixtureFile("simctl/go-xcode.simctl-list-json-full-xcode14beta.json"));
+  auto xcode14 = readable(fixtureFile("simctl/go-xcode.simctl-list-json-full-xcode14beta.json"));
   EXPECT_EQ(xcode14.size(), 35u);
   EXPECT_EQ(xcode14.front().runtimeName, "iOS 16.0");
   EXPECT_EQ(xcode14.back().runtimeName, "iOS 13.7");
 
-  auto unavailable = SimctlParser::parseDevices(fixtureFile("simctl/node-simctl.devices-with-unavailable.json"));
+  auto unavailable = readable(fixtureFile("simctl/node-simctl.devices-with-unavailable.json"));
   EXPECT_EQ(unavailable.size(), 7u);
   for (const auto& simulator : unavailable) EXPECT_EQ(simulator.runtimeName, "iOS 12.1");
 }
 
-TEST(SimctlParser, UndecodableInputGivesNoSimulators) {
+TEST(SimctlParser, UndecodableInputIsNoListing) {
   std::vector<std::pair<std::string, std::string>> inputs = {
       {"text listing", fixtureFile("simctl/rock.simctl-list-devices.TEXT-not-json.txt")},
-      {"legacy runtime keys", fixtureFile("simctl/node-simctl.devices-simple-legacy-keys.json")},
       {"empty", ""},
       {"no devices", R"({"runtimes": []})"},
       {"devices not a map", R"({"devices": []})"},
@@ -63,10 +69,13 @@ TEST(SimctlParser, UndecodableInputGivesNoSimulators) {
       {"invalid UTF-8", "{\"devices\": {\"com.apple.CoreSimulator.SimRuntime.iOS-18-2\": [{\"udid\": \"\xff\", "
                         "\"name\": \"n\", \"state\": \"Booted\"}]}}"},
   };
-  for (const auto& [what, text] : inputs) EXPECT_TRUE(SimctlParser::parseDevices(text).empty()) << what;
+  for (const auto& [what, text] : inputs) EXPECT_EQ(SimctlParser::parseDevices(text), std::nullopt) << what;
+  EXPECT_EQ(readable(R"({"devices": {}})"), std::vector<Simulator>{}) << "no simulators is a listing";
+  // Before Xcode 10.1 runtimes were keyed by display name, which names no iOS runtime.
+  EXPECT_EQ(readable(fixtureFile("simctl/node-simctl.devices-simple-legacy-keys.json")), std::vector<Simulator>{});
 }
 
-TEST(SimctlParser, OneBadEntryEmptiesTheWholeList) {
+TEST(SimctlParser, OneBadEntrySpoilsTheWholeList) {
   const std::string good = R"({"udid": "G", "name": "iPhone 16", "state": "Shutdown"})";
   std::vector<std::pair<std::string, std::string>> bad = {
       {"no state", R"({"udid": "B", "name": "iPhone 15"})"},
@@ -81,15 +90,52 @@ TEST(SimctlParser, OneBadEntryEmptiesTheWholeList) {
     for (const char* runtime : {"com.apple.CoreSimulator.SimRuntime.iOS-18-2", "com.apple.CoreSimulator.SimRuntime.tvOS-18-2"}) {
       std::string text = std::string(R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-0": [)") + good +
                          R"(], ")" + runtime + R"(": [)" + entry + "]}}";
-      EXPECT_TRUE(SimctlParser::parseDevices(text).empty()) << what << " under " << runtime;
+      EXPECT_EQ(SimctlParser::parseDevices(text), std::nullopt) << what << " under " << runtime;
     }
   }
-  auto one = SimctlParser::parseDevices(R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-0": [)" + good + "]}}");
+  auto one = readable(R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-0": [)" + good + "]}}");
   EXPECT_EQ(one.size(), 1u);
 }
 
+// simctl writes log lines of its own to standard error, which arrives merged with the listing: before it (standard
+// error is unbuffered, the listing comes at exit) and sometimes after it.
+TEST(SimctlParser, ListingsAreReadThroughToolNoise) {
+  const std::string relocated = testing::simctlRelocatedLine + "\n";
+  const std::string devices = fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonDevicesXcode11.json");
+  const std::string runtimes = fixtureFile("simctl/fastlane.DeviceManagerSimctlJsonRuntimesXcode11.json");
+  const auto expected = readable(devices);
+  ASSERT_EQ(expected.size(), 29u);
+  const std::string compact = nlohmann::json::parse(devices).dump();
+  const std::string braces =
+      "\"an open quote { [\nsimctl[1:2] {\"note\": \"stale\"} [x] {\n{ an open brace begins this line\n[]\n";
+  const std::string smallerListing = "{\"devices\": {}}\n";
+
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"before", relocated + relocated + devices, true},
+      {"after", devices + "\n" + relocated, true},
+      {"both", relocated + devices + relocated, true},
+      {"one line between noise", relocated + compact + "\n" + relocated, true},
+      {"noise holding brackets", braces + devices + "\n} a closing one\n" + braces + "]", true},
+      {"a smaller listing in the noise", smallerListing + devices + "\n" + smallerListing, true},
+      {"noise only", relocated + braces, false},
+      {"noise inside the listing", devices.substr(0, 400) + "\n" + relocated + devices.substr(400), false},
+      {"listing cut short", relocated + devices.substr(0, devices.size() / 2), false},
+  };
+  for (const auto& c : cases) {
+    auto simulators = SimctlParser::parseDevices(c.text);
+    if (c.readable) EXPECT_EQ(simulators, expected) << c.name;
+    else EXPECT_EQ(simulators, std::nullopt) << c.name;
+  }
+  EXPECT_EQ(SimctlParser::availableRuntimeCount(relocated + runtimes + "\n" + braces), 2);
+}
+
 TEST(SimctlParser, AvailabilityStatesAndRuntimes) {
-  auto simulators = SimctlParser::parseDevices(R"({"devices": {
+  auto simulators = readable(R"({"devices": {
     "com.apple.CoreSimulator.SimRuntime.iOS-17-5": [
       {"udid": "1", "name": "Absent flag", "state": "Creating"},
       {"udid": "2", "name": "Null flag", "state": "booted", "isAvailable": null},
@@ -131,7 +177,7 @@ TEST(SimctlParser, Order) {
 }
 
 TEST(SimctlParser, ParsedListKeepsDocumentOrderForEqualKeys) {
-  auto simulators = SimctlParser::parseDevices(R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
+  auto simulators = readable(R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
     {"udid": "first", "name": "iPhone", "state": "Shutdown"},
     {"udid": "second", "name": "iPhone", "state": "Shutdown"},
     {"udid": "third", "name": "iPhone", "state": "Shutdown"}]}})");

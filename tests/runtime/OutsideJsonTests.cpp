@@ -66,7 +66,7 @@ TEST(OutsideJson, EveryDecoderAnswersADeepDocumentAsGarbage) {
   };
   auto yesNo = [](bool value) { return std::string(value ? "yes" : "no"); };
   std::vector<Decoder> decoders = {
-      {"simctl devices", [](const std::string& t) { return std::to_string(SimctlParser::parseDevices(t).size()); }},
+      {"simctl devices", [&](const std::string& t) { return yesNo(SimctlParser::parseDevices(t).has_value()); }},
       {"simctl runtimes", [](const std::string& t) { return std::to_string(SimctlParser::availableRuntimeCount(t)); }},
       {"build settings", [&](const std::string& t) {
          return yesNo(BuildSettingsParser::entries("Command line invocation:\n" + t).has_value()) +

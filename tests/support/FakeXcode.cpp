@@ -197,6 +197,11 @@ void FakeXcode::linger(const std::string& tool, const std::vector<std::string>& 
   addFault({{"tool", tool}, {"args", leadingArgs}, {"linger", {{"state", state}, {"polls", polls}}}});
 }
 
+void FakeXcode::logAround(const std::string& tool, const std::vector<std::string>& leadingArgs,
+                          const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  addFault({{"tool", tool}, {"args", leadingArgs}, {"stderrBefore", before}, {"stderrAfter", after}});
+}
+
 void FakeXcode::clearFaults() {
   updateStateFile(stateFolder() / "faults.json", [](nlohmann::json& rules) { rules = nlohmann::json::array(); });
 }

@@ -29,7 +29,8 @@ namespace corvale {
 //                 Output goes to stdout when exitStatus is 0, else stderr; "hang" prints the output and then
 //                 runs until signalled. Set them with fail(), answer() and hang(); failTimes() and slow() add
 //                 the "times" and "slowMs" keys; linger() adds {"linger": {"state": "Shutting Down", "polls": 2}}
-//                 to a simctl command instead (tools/fake-xcode/Faults.h).
+//                 to a simctl command instead; logAround() adds "stderrBefore" and "stderrAfter" lines around the
+//                 normal answer (tools/fake-xcode/Faults.h).
 //   launchd-overrides-<UDID>.json   launchctl overrides of a simulator's system domain.
 // A booted simulator is a real process tree (a detached root whose command line holds
 // "/<UDID>/data/var/run/launchd_bootstrap", one child per service that is on), started when simctl boots it and
@@ -98,6 +99,10 @@ class FakeXcode {
   // the next `polls` simctl listings show that simulator in `state` ("Shutting Down"); -1 shows it for good.
   void linger(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::string& state,
               int polls = 1);
+  // Calls of `tool` with these leading arguments write `before` to stderr, answer as usual, then write `after`:
+  // the log lines a real tool prints around its answer.
+  void logAround(const std::string& tool, const std::vector<std::string>& leadingArgs,
+                 const std::vector<std::string>& before, const std::vector<std::string>& after = {});
   void clearFaults();
 
   // The stand-in's world (seeded on first use) and its simulators in seed order: iOS 26.0, 18.5, 18.5, ...

@@ -19,6 +19,8 @@ Fault faultFrom(const nlohmann::json& rule) {
   fault.tool = rule.at("tool").get<std::string>();
   fault.args = rule.value("args", std::vector<std::string>{});
   fault.output = rule.value("output", std::vector<std::string>{});
+  fault.stderrBefore = rule.value("stderrBefore", std::vector<std::string>{});
+  fault.stderrAfter = rule.value("stderrAfter", std::vector<std::string>{});
   fault.exitStatus = rule.value("exitStatus", 1);
   fault.hang = rule.value("hang", false);
   fault.slowMs = rule.value("slowMs", 0);
@@ -78,8 +80,7 @@ int applyFault(const Context& context, const Fault& fault) {
   // A hanging call is registered before it prints, so a caller that has read its output can find it to signal.
   std::optional<ProcessRegistration> registration;
   if (fault.hang) registration.emplace(context, context.tool == "xcrun" && !context.args.empty() ? context.args[0] : context.tool);
-  std::string text;
-  for (const auto& line : fault.output) text += line + "\n";
+  const std::string text = joinedLines(fault.output);
   if (fault.exitStatus == 0) {
     writeOut(text);
   } else {

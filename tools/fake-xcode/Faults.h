@@ -18,10 +18,13 @@ namespace fakexcode {
 // call. A rule without "output", "exitStatus" or "hang" lets the call answer as usual after the delay; such a
 // rule with "linger": {"state": "Shutting Down", "polls": 3} lets a simctl command on a simulator do its normal
 // work, after which the next 3 `simctl list` calls show the simulator in that state (-1: for good).
+// "stderrBefore" and "stderrAfter" lines go to stderr before and after the call's answer, as real tools write log
+// lines of their own around it: [{"tool": "xcrun", "args": ["simctl", "list"], "stderrBefore": ["... simctl[..."]}].
 struct Fault {
   std::string tool;
   std::vector<std::string> args;
   std::vector<std::string> output;
+  std::vector<std::string> stderrBefore, stderrAfter;
   int exitStatus = 1;
   bool hang = false;
   int slowMs = 0;

@@ -77,6 +77,12 @@ void append(std::string& out, const nlohmann::ordered_json& value, int depth) {
 void writeOut(std::string_view text) { writeTo(STDOUT_FILENO, text); }
 void writeErr(std::string_view text) { writeTo(STDERR_FILENO, text); }
 
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
 std::string appleJson(const nlohmann::ordered_json& value) {
   std::string out;
   append(out, value, 0);

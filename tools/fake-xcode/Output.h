@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fakexcode {
 
@@ -11,6 +12,9 @@ namespace fakexcode {
 // delay and nothing is lost when the call dies of SIGTERM.
 void writeOut(std::string_view text);
 void writeErr(std::string_view text);
+
+// Each line with its line end.
+std::string joinedLines(const std::vector<std::string>& lines);
 
 // JSON the way Apple's tools print it (NSJSONSerialization, pretty): two-space indent, " : " between key and
 // value, "/" escaped as "\/", an empty array or object with a blank line inside. Keys keep their order.

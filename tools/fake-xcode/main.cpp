@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
       Context context = Context::make(argv[0], std::vector<std::string>(argv + 1, argv + argc));
       recordCall(context);
       auto fault = matchingFault(context);
+      if (fault) writeErr(joinedLines(fault->stderrBefore));
       if (fault && !fault->passThrough) {
         status = applyFault(context, *fault);
       } else if (fault && !Signals::sleepFor(fault->slowMs)) {
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         if (fault) context.linger = fault->linger;
         status = dispatch(context);
       }
+      if (fault && !Signals::stopRequested()) writeErr(joinedLines(fault->stderrAfter));
     }
     if (Signals::stopRequested()) Signals::dieOfStopSignal();
     return status;
