@@ -29,8 +29,6 @@ namespace corvale {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 std::string errorText(int error) { return std::strerror(error); }
 
 bool setNonBlockingCloseOnExec(int fd) {
@@ -77,10 +75,12 @@ std::string asciiLowercased(std::string text) {
 }  // namespace
 
 struct AgentServer::Core : std::enable_shared_from_this<Core> {
-  Core(std::uint16_t port, Limits limits) : configuredPort(port), limits(limits) {}
+  Core(std::uint16_t port, Limits limits, std::shared_ptr<const Clock> clock)
+      : configuredPort(port), limits(limits), clock(std::move(clock)) {}
 
   const std::uint16_t configuredPort;
   const Limits limits;
+  const std::shared_ptr<const Clock> clock;  // deadlines are read on it, so tests can move time by hand
 
   // Main thread only.
   std::string status = "Not running";
@@ -120,14 +120,14 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
     HTTPRequestReader reader;
     std::string out;
     std::size_t sent = 0;
-    SteadyClock::time_point deadline;
+    Duration deadline;
   };
   std::map<std::uint64_t, Client> clients;
   std::uint64_t clientSerial = 0;
   UniqueFd listener;
   std::uint64_t listenerGeneration = 0;
   std::uint16_t listenerPort = 0;
-  SteadyClock::time_point acceptPausedUntil{};
+  Duration acceptPausedUntil{};
   std::vector<char> scratch;
 
   // --- main thread -----------------------------------------------------------------------------------------
@@ -204,13 +204,13 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> polled;
     for (;;) {
-      auto now = SteadyClock::now();
+      auto now = clock->now();
       fds.clear();
       polled.clear();
       fds.push_back({wakeRead.get(), POLLIN, 0});
       bool accepting = listener && clients.size() < limits.maxConnections && now >= acceptPausedUntil;
       if (accepting) fds.push_back({listener.get(), POLLIN, 0});
-      auto wakeAt = SteadyClock::time_point::max();
+      auto wakeAt = Duration::max();
       if (listener && now < acceptPausedUntil) wakeAt = acceptPausedUntil;
       for (auto& [id, client] : clients) {
         if (client.phase == Client::Phase::routing) continue;
@@ -220,12 +220,12 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
         wakeAt = std::min(wakeAt, client.deadline);
       }
       int timeout = -1;
-      if (wakeAt != SteadyClock::time_point::max()) {
+      if (wakeAt != Duration::max()) {
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count() + 1;
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60000));
       }
       if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) continue;
-      now = SteadyClock::now();
+      now = clock->now();
 
       if (fds[0].revents) {
         char buffer[256];
@@ -261,7 +261,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
   }
 
   // False on Quit.
-  bool apply(Command& command, SteadyClock::time_point now) {
+  bool apply(Command& command, Duration now) {
     if (auto* listen = std::get_if<Listen>(&command)) {
       listener = std::move(listen->fd);
       listenerGeneration = listen->generation;
@@ -281,7 +281,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
     return true;
   }
 
-  void acceptClients(short revents, SteadyClock::time_point now) {
+  void acceptClients(short revents, Duration now) {
     if (revents & (POLLERR | POLLNVAL)) {
       int error = 0;
       socklen_t length = sizeof error;
@@ -318,7 +318,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
     postToMain([failed, description](Core& core) { core.listenerFailed(failed, description); });
   }
 
-  void service(std::map<std::uint64_t, Client>::iterator it, SteadyClock::time_point now) {
+  void service(std::map<std::uint64_t, Client>::iterator it, Duration now) {
     Client& client = it->second;
     switch (client.phase) {
       case Client::Phase::reading: {
@@ -365,7 +365,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
     }
   }
 
-  void write(std::map<std::uint64_t, Client>::iterator it, std::string bytes, SteadyClock::time_point now) {
+  void write(std::map<std::uint64_t, Client>::iterator it, std::string bytes, Duration now) {
     Client& client = it->second;
     client.out = std::move(bytes);
     client.phase = Client::Phase::writing;
@@ -375,7 +375,7 @@ struct AgentServer::Core : std::enable_shared_from_this<Core> {
 
   // A complete request: refused here when it can't be routed or doesn't come from a local program, else routed on
   // the main thread.
-  void dispatch(std::uint64_t id, Client& client, SteadyClock::time_point now) {
+  void dispatch(std::uint64_t id, Client& client, Duration now) {
     const HTTPRequest& request = client.reader.request();
     std::optional<HTTPResponse> refusal;
     if (request.fault) {
@@ -461,7 +461,8 @@ AgentServer& AgentServer::shared() {
 
 AgentServer::AgentServer(std::uint16_t port) : AgentServer(port, Limits{}) {}
 
-AgentServer::AgentServer(std::uint16_t port, Limits limits) : m_core(std::make_shared<Core>(port, limits)) {
+AgentServer::AgentServer(std::uint16_t port, Limits limits, std::shared_ptr<const Clock> clock)
+    : m_core(std::make_shared<Core>(port, limits, clock ? std::move(clock) : std::make_shared<LiveClock>())) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "agent server wake pipe");
   m_core->wakeRead.reset(fds[0]);

@@ -2,6 +2,7 @@
 
 #include "agent/HTTPRequest.h"
 #include "agent/HTTPResponse.h"
+#include "runtime/Clock.h"
 #include "runtime/Connection.h"
 
 #include <chrono>
@@ -47,9 +48,9 @@ class AgentServer {
   // the process ends.
   static AgentServer& shared();
 
-  // A test server takes port 0 (any free port).
+  // A test server takes port 0 (any free port), and may read its limits' deadlines on a clock of its own.
   explicit AgentServer(std::uint16_t port = defaultPort);
-  AgentServer(std::uint16_t port, Limits limits);
+  AgentServer(std::uint16_t port, Limits limits, std::shared_ptr<const Clock> clock = nullptr);
   ~AgentServer();
   AgentServer(const AgentServer&) = delete;
   AgentServer& operator=(const AgentServer&) = delete;

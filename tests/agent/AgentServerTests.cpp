@@ -1,6 +1,7 @@
 #include "agent/AgentServer.h"
 #include "support/LoopbackClient.h"
 #include "support/MainThread.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ class ServerTest : public ::testing::Test {
     if (m_server) main.sync([&] { m_server->stop(); });
   }
 
-  void startServer(AgentServer::Limits limits, std::uint16_t port = 0) {
-    m_server = std::make_unique<AgentServer>(port, limits);
+  void startServer(AgentServer::Limits limits, std::uint16_t port = 0, std::shared_ptr<const Clock> clock = nullptr) {
+    m_server = std::make_unique<AgentServer>(port, limits, std::move(clock));
     m_server->serve(main.queue(), [this](const HTTPRequest& request, AgentServer::Reply reply) {
       if (request.path == "/defer") {
         deferred.set_value(std::move(reply));
@@ -207,24 +208,40 @@ TEST_F(ServerTest, IdleIncompleteRequestIsClosed) {
   EXPECT_EQ(*answer, "");
 }
 
+// The send limit on a clock the test moves, so no busy machine can make a reader seem stalled.
 TEST_F(ServerTest, AnswerNobodyReadsIsAbandonedWhileOthersAreServed) {
   main.sync([&] { server().stop(); });
   AgentServer::Limits limits;
   limits.sendTimeout = std::chrono::milliseconds(1000);
-  startServer(limits);
-  auto asked = std::chrono::steady_clock::now();
+  auto clock = std::make_shared<TestClock>();
+  startServer(limits, 0, clock);
   LoopbackClient stalled(port());
   stalled.send("GET /large HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(stalled.waitReadable());
   // The server reads nothing while it writes, so this byte is unread when it gives up, which makes its close a
   // reset: something this client can see without reading the answer.
   stalled.send("x");
+
+  // Short of the limit it is kept, while others are served; each of their requests wakes the server to see the
+  // time. The stalled answer may still trickle into the kernel's growing buffers at first, which counts as
+  // progress, so time moves on by whole limits until it is cut.
+  clock->advance(limits.sendTimeout - std::chrono::milliseconds(1));
   EXPECT_EQ(statusOf(exchange(port(), "GET /status HTTP/1.1\r\n\r\n")), 200);
+  EXPECT_FALSE(stalled.isReset());
+  for (int round = 0; round < 20 && !stalled.isReset(); ++round) {
+    clock->advance(limits.sendTimeout);
+    EXPECT_EQ(statusOf(exchange(port(), "GET /status HTTP/1.1\r\n\r\n")), 200);
+  }
   ASSERT_TRUE(stalled.waitReset());
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, limits.sendTimeout);
-  // A reader that keeps up gets the whole large answer under the same limit.
-  auto answer = exchange(port(), "GET /large HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(testing::bodyOf(answer).size(), largeAnswerBytes);
+
+  // A reader that keeps up gets the whole answer under the same limit, time passing short of it on the way.
+  LoopbackClient reader(port());
+  reader.send("GET /large HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(reader.waitReadable());
+  clock->advance(limits.sendTimeout - std::chrono::milliseconds(1));
+  auto answer = reader.readToEnd();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(testing::bodyOf(*answer).size(), largeAnswerBytes);
 }
 
 TEST_F(ServerTest, ConnectionsBeyondTheLimitWaitTheirTurn) {

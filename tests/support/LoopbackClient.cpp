@@ -35,7 +35,7 @@ std::optional<std::string> LoopbackClient::readToEnd() {
   for (;;) {
     pollfd entry{m_fd.get(), POLLIN, 0};
     // Only a bound against a hung server; every expected close comes far sooner.
-    if (::poll(&entry, 1, 60000) <= 0) return std::nullopt;
+    if (::poll(&entry, 1, boundMs) <= 0) return std::nullopt;
     ssize_t count = ::recv(m_fd.get(), buffer, sizeof buffer, 0);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return std::nullopt;
@@ -44,10 +44,10 @@ std::optional<std::string> LoopbackClient::readToEnd() {
   }
 }
 
-bool LoopbackClient::waitFor(short events) {
+bool LoopbackClient::waitFor(short events, int timeoutMs) {
   // A reset shows as an error or hang-up, which poll reports whatever was asked for.
   pollfd entry{m_fd.get(), events, 0};
-  while (::poll(&entry, 1, 60000) < 0)
+  while (::poll(&entry, 1, timeoutMs) < 0)
     if (errno != EINTR) return false;
   return events ? (entry.revents & events) != 0 : (entry.revents & (POLLERR | POLLHUP)) != 0;
 }

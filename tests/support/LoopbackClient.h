@@ -26,9 +26,13 @@ class LoopbackClient {
   // Without reading: until there are bytes to read, or until the server resets the connection. False at the bound.
   bool waitReadable() { return waitFor(POLLIN); }
   bool waitReset() { return waitFor(0); }
+  // Whether the server has reset the connection by now, without waiting.
+  bool isReset() { return waitFor(0, 0); }
 
  private:
-  bool waitFor(short events);
+  bool waitFor(short events, int timeoutMs = boundMs);
+
+  static constexpr int boundMs = 60000;
 
   UniqueFd m_fd;
 };
