@@ -31,6 +31,19 @@ QFont captionFont(const QFont& base) {
 
 int lineHeight(const QFont& font) { return QFontMetrics(font).lineSpacing(); }
 
+// Where a row's symbol and text go. Sizing and painting both take the message's width from here, so a row is
+// laid out at the width it is painted at.
+struct RowLayout {
+  QRect content;  // inside the margins
+  int textLeft;
+  int textWidth;
+
+  explicit RowLayout(const QRect& row) : content(row.adjusted(spacing, padding, -spacing, -padding)) {
+    textLeft = content.left() + symbolSize + spacing;
+    textWidth = std::max(10, content.left() + content.width() - textLeft);
+  }
+};
+
 class IssueDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -43,13 +56,13 @@ class IssueDelegate : public QStyledItemDelegate {
     background.state &= ~QStyle::State_HasFocus;
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
 
-    QRect rect = option.rect.adjusted(spacing, padding, -spacing, -padding);
+    const RowLayout row(option.rect);
+    const QRect& rect = row.content;
     std::string symbol = index.data(IssuesModel::SymbolRole).toString().toStdString();
     std::string colour = index.data(IssuesModel::ColourRole).toString().toStdString();
     painter->drawPixmap(rect.left(), rect.top() + 1, Symbols::pixmap(symbol, colour, symbolSize, painter->device()->devicePixelRatioF()));
 
-    int textLeft = rect.left() + symbolSize + spacing;
-    int width = std::max(10, rect.right() - textLeft);
+    const int textLeft = row.textLeft, width = row.textWidth;
     QStringList lines = IssuesListView::messageLines(index.data(IssuesModel::MessageRole).toString(), option.font, width);
     painter->save();
     painter->setPen(option.palette.color(QPalette::Text));
@@ -72,8 +85,8 @@ class IssueDelegate : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     int width = option.rect.width() > 0 ? option.rect.width() : 400;
-    int textWidth = std::max(10, width - 3 * spacing - symbolSize);
-    QStringList lines = IssuesListView::messageLines(index.data(IssuesModel::MessageRole).toString(), option.font, textWidth);
+    QStringList lines = IssuesListView::messageLines(index.data(IssuesModel::MessageRole).toString(), option.font,
+                                                     RowLayout(QRect(0, 0, width, 0)).textWidth);
     int height = static_cast<int>(lines.size()) * lineHeight(option.font);
     if (!index.data(IssuesModel::LocationRole).toString().isEmpty())
       height += 2 + QFontMetrics(captionFont(option.font)).lineSpacing();

@@ -4,6 +4,7 @@
 #include "RecordingProjectStore.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListView>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,39 @@ TEST(IssuesListView, AMessageIsCutAfterItsThirdLine) {
   view.show();
   QListView* list = view.list();
   EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).height(), list->visualRect(list->model()->index(1, 0)).height());
+}
+
+// A message that just fits its row's text width on one line is painted on one line: nothing lands below the row
+// it was sized for. Checked at every list width around the one where the text gets exactly that width.
+TEST(IssuesListView, ARowPaintsNoMoreLinesThanItWasSizedFor) {
+  testing::qtApp();
+  const QString message = "Cannot find 'syncUp' in scope";
+  int oneLine = 20;  // the narrowest text width that keeps it on one line; a pixel less wraps it
+  while (IssuesListView::messageLines(message, QApplication::font(), oneLine).size() > 1) ++oneLine;
+
+  testing::RecordingProjectStore recording;
+  recording.change([&](PF::State& s) {
+    s.issues.append(BuildIssue{UUID::random(), IssueSeverity::error, std::nullopt, std::nullopt, std::nullopt,
+                               message.toStdString()});
+  });
+  IssuesListView view(recording.store());
+  view.resize(400, 200);
+  view.show();
+  QApplication::processEvents();
+  QListView* list = view.list();
+  const int around = view.width() - list->viewport()->width();
+  for (int margins = 30; margins <= 50; ++margins) {
+    view.resize(oneLine + margins + around, 200);
+    QApplication::processEvents();
+    list->doItemsLayout();
+    QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QColor background = shot.pixelColor(shot.width() - 1, shot.height() - 1);
+    int painted = 0;
+    for (int y = row.bottom() + 1; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) painted += shot.pixelColor(x, y) != background;
+    EXPECT_EQ(painted, 0) << "list " << list->viewport()->width() << " px wide, row " << row.height() << " px high";
+  }
 }
 
 }  // namespace
