@@ -136,10 +136,10 @@ ProjectDetailView::ProjectDetailView(ProjectStore store, QWidget* parent)
             });
   bindSlice(this, m_store, [](const ProjectFeature::State& s) { return std::pair(s.project.name, s.project.path); },
             [this](const std::pair<std::string, std::string>& title) {
-              setWindowTitle(qtext(title.first));
+              setWindowTitle(windowTitleText(qtext(title.first)));
               setProperty("subtitle", qtext(title.second));
               // Qt has no window subtitle: the path follows the name, as the title bar shows them together.
-              m_title = qtext(title.first) + QString::fromUtf8(" \u2014 ") + qtext(title.second);
+              m_title = windowTitleText(qtext(title.first) + QString::fromUtf8(" \u2014 ") + qtext(title.second));
               if (m_onScreen) showTitle();
               emit titleChanged(qtext(title.first), qtext(title.second));
             });

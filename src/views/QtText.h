@@ -15,6 +15,10 @@ inline QString actionText(QString text) { return text.replace('&', QStringLitera
 inline QString actionText(std::string_view text) { return actionText(qtext(text)); }
 inline QString actionText(const char* text) { return actionText(std::string_view(text)); }
 
+// For window titles, where Qt takes "[*]" for the place of a modified document's mark and drops it otherwise:
+// every "[*]" of the text is shown.
+inline QString windowTitleText(QString text) { return text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")); }
+
 // For tooltips that carry names or messages. A tooltip is read as rich text whenever it looks like markup, so a
 // name like "<b>x</b>" would show bold; escaped inside a paragraph that keeps spaces and line breaks, it shows
 // exactly as written. No text, no tooltip.

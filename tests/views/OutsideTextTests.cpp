@@ -1,5 +1,6 @@
 // Names and messages from outside (projects, simulators) are shown as written, even when they look like markup.
 #include "views/DestinationPickerView.h"
+#include "views/ProjectDetailView.h"
 #include "views/QtText.h"
 #include "views/SimulatorFootprintSection.h"
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -70,6 +72,27 @@ TEST(OutsideText, AConflictIconNamesItsProjectAsWritten) {
     if (child->property("projectNames").isValid()) icons = child;
   ASSERT_NE(icons, nullptr);
   EXPECT_EQ(shownToolTip(icons, QPoint(9, 9)), "<b>x</b>");
+}
+
+TEST(OutsideText, AWindowTitleShowsTheProjectAsWritten) {
+  testing::qtApp();
+  testing::RecordingProjectStore recording;
+  recording.change([](ProjectFeature::State& state) {
+    state.project.name = "Shop [*]";
+    state.project.path = "~/Code/a[*]b/[*][*]/Shop.xcodeproj";
+  });
+  QWidget window;
+  auto* detail = new ProjectDetailView(recording.store(), &window);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.windowHandle()->title().toStdString(),
+            "Shop [*] \u2014 ~/Code/a[*]b/[*][*]/Shop.xcodeproj");
+  // Shown on its own, the pane is titled with the name.
+  detail->setParent(nullptr);
+  detail->show();
+  QApplication::processEvents();
+  EXPECT_EQ(detail->windowHandle()->title().toStdString(), "Shop [*]");
+  delete detail;
 }
 
 }  // namespace
