@@ -39,6 +39,8 @@ SidebarView::SidebarView(RootStore store, Workspace workspace, std::function<std
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  // The keyboard belongs to the project list: the pane around it takes no focus, by click or by Tab.
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget;
   content->setObjectName("sidebarListContent");
   auto* column = new QVBoxLayout(content);

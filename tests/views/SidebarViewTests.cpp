@@ -152,5 +152,40 @@ TEST_F(SidebarViewTest, TheSimulatorsSectionFollowsTheProjectRowsAndScrollsWithT
   EXPECT_GT(scroll->value(), 0);
 }
 
+// As in any source list, the keyboard stays with the projects: a click elsewhere in the pane leaves the focus on
+// the list, the arrows move the selection, and Tab goes from the list to the bar's buttons and back, with no
+// stop in between.
+TEST_F(SidebarViewTest, TheKeyboardStaysWithTheProjectList) {
+  addFive();
+  fixture.store.change([](AppFeature::State& state) {
+    state.simulators = {Simulator{"A", "iPhone 16", "iOS 18.2", Simulator::State::booted, true}};
+  });
+  SidebarView view(fixture.root, workspace, [] { return 16ull << 30; });
+  view.resize(240, 500);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QListView* list = view.projectList();
+  clickRow(view, 0);
+  fixture.select(ids[0]);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+
+  auto* section = child<SimulatorFootprintSection>(&view, "footprintSection");
+  ASSERT_TRUE(section->isVisible());
+  QTest::mouseClick(section, Qt::LeftButton, {}, section->rect().center());
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(fixture.sent().back(),
+            AppFeature::Action(AppFeature::BindingAction{AppFeature::Binding::selectedProjectID(ids[1])}));
+
+  std::vector<QWidget*> stops;
+  for (int i = 0; i < 3 && QApplication::focusWidget(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    stops.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(stops, (std::vector<QWidget*>{child<QToolButton>(&view, "sidebarAdd"),
+                                          child<QToolButton>(&view, "sidebarRemove"), list}));
+}
+
 }  // namespace
 }  // namespace corvale
