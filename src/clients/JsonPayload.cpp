@@ -6,8 +6,6 @@ namespace corvale {
 
 namespace {
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Where the one start that can work is. A value that runs from a bracket to the end of the text closes with the
 // text's last non-space character, and walking back from there to its opening bracket is unambiguous in valid
 // JSON, so this finds the only candidate in one pass instead of parsing from every bracket (quadratic on a text

@@ -7,8 +7,6 @@ namespace corvale {
 
 namespace {
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 struct Span {
   std::size_t begin, end;
 };

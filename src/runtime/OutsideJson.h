@@ -13,6 +13,9 @@ namespace corvale {
 // the process. Real documents nest a handful of levels.
 inline constexpr int outsideJsonDepthLimit = 512;
 
+// The four characters JSON counts as white space.
+inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // `text` as JSON; a discarded value when it is not JSON, holds a NUL byte (the parser would take it for the end of
 // its input and ignore the rest) or nests deeper than the limit, so callers treat all three alike.
 nlohmann::json parseOutsideJson(std::string_view text);
