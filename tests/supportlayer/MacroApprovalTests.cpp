@@ -69,7 +69,7 @@ TEST_F(MacroApprovalTest, PinFilesInOrder) {
 
   // A real project-bundle pin file: the shared one is used and DerivedData is not read.
   testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-xcodeproj.json"));
-  testing::writeFile(derived("Shop-abc"), resolved({{"swift-perception", "dd"}}));
+  testing::writeFile(derived("Shop-" + std::string(28, 'a')), resolved({{"swift-perception", "dd"}}));
   EXPECT_EQ(MacroApproval::pins(project, paths),
             (Pins{{"swift-case-paths", "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af"},
                   {"swift-dependencies", "e9e82b5302025092ab8358e794f89a0f0397dd9d"}}));

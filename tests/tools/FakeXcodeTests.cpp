@@ -420,6 +420,9 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :ApplicationProperties:ApplicationPath", (archive / "Info.plist").string()}).output,
             "Applications/SyncUps.app\n");
   EXPECT_TRUE(fs::exists(archive / "Products/Applications/SyncUps.app/Info.plist"));
+  // Built through the bundle's inner workspace, the build data still names the project it belongs to.
+  const auto infoPlist = fs::directory_iterator(fake.home() / "Library/Developer/Xcode/DerivedData")->path() / "info.plist";
+  EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :WorkspacePath", infoPlist.string()}).output, container + "\n");
 
   struct Case {
     std::string scenario;
