@@ -3,6 +3,11 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <optional>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace corvale {
 namespace {
@@ -149,12 +154,45 @@ TEST_F(ResetClientTest, ClearGlobalSPMCache) {
   EXPECT_TRUE(fs::exists(elsewhere / "inner/file.txt"));
 }
 
+// Runs `work` on a thread of its own without the capabilities that let root pass over file permissions (they are
+// per thread on Linux), so a read-only folder stops a removal whoever runs the tests.
+template <class Work>
+auto withoutPermissionOverride(Work work) {
+  std::optional<std::invoke_result_t<Work>> result;
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    EXPECT_EQ(::syscall(SYS_capget, &header, data), 0);
+    for (auto& set : data) set.effective = 0;
+    EXPECT_EQ(::syscall(SYS_capset, &header, data), 0);
+    result.emplace(work());
+  }).join();
+  return std::move(*result);
+}
+
+TEST_F(ResetClientTest, ClearGlobalSPMCacheNamesAFolderItCouldNotRemove) {
+  const Paths paths = m_fake.paths();
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+  fill(paths.swiftpmCache());
+  fs::permissions(paths.swiftpmCache() / "inner", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto clear = [&] { return withoutPermissionOverride([&] { return m_client.clearGlobalSPMCache({}); }); };
+
+  EXPECT_EQ(clear().value(), "Could not remove " + paths.swiftpmCache().string() + ": " + denied);
+  fill(paths.swiftpm());
+  EXPECT_EQ(clear().value(), "Cleared global SwiftPM cache:\n" + paths.swiftpm().string() + "\nCould not remove " +
+                                 paths.swiftpmCache().string() + ": " + denied);
+  EXPECT_TRUE(fs::exists(paths.swiftpmCache() / "inner/file.txt"));
+  EXPECT_FALSE(fs::exists(paths.swiftpm()));
+  fs::permissions(paths.swiftpmCache() / "inner", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(ResetClientTest, KillStuckProcesses) {
   EXPECT_EQ(m_client.killStuckProcesses({}).value(), "No stray xcodebuild processes. Simulator was not running.");
   m_fake.answer("pkill", {}, {});
   m_fake.answer("killall", {}, {});
   EXPECT_EQ(m_client.killStuckProcesses({}).value(), "Killed stray xcodebuild process(es). Quit the Simulator app.");
-  EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-f", "xcodebuild"})));
+  EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-x", "xcodebuild"})));
   EXPECT_EQ(argumentsOf(m_fake.calls("killall")), (Arguments(2, {"Simulator"})));
 }
 

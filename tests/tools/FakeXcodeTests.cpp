@@ -507,6 +507,28 @@ TEST(FakeXcodeTests, PkillAndKillallReachOnlyTheirOwnToolRoot) {
                                                                {"pkill", {"-9", "-f", "xcodebuild"}, fs::current_path().string()}}));
 }
 
+TEST(FakeXcodeTests, PkillWithXMatchesTheWholeProcessName) {
+  FakeXcode fake;
+  fake.setScenario("long");
+  std::vector<std::string> buildArgv{fake.tool("xcrun").string()};
+  for (const auto& arg : buildArgs(FakeXcode::fixtureProject("SyncUps"), "generic/platform=iOS Simulator")) buildArgv.push_back(arg);
+  Started build(buildArgv);
+  build.firstLine();
+  // A tool whose command line names an xcodebuild log, as `tail -f xcodebuild-output.txt` does.
+  fake.hang("xcrun", {"simctl", "spawn"}, {"following"});
+  Started follower({fake.tool("xcrun").string(), "simctl", "spawn", "booted", "tail", "-f", "xcodebuild-output.txt"});
+  EXPECT_EQ(follower.firstLine(), "following");
+
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebu"}).exitStatus, 1);
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebuild"}).exitStatus, 0);
+  const int status = build.wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_TRUE(follower.running());
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebuild"}).exitStatus, 1);
+  EXPECT_EQ(fake.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 0);  // the whole command line reaches it
+}
+
 TEST(FakeXcodeTests, PlistBuddyPrintsKeysAsTheRealToolDoes) {
   FakeXcode fake;
   const std::string plist = (FakeXcode::fixtureProject("Runner") / "Runner/Info.plist").string();
