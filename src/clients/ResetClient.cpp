@@ -44,14 +44,22 @@ bool packageStateReachable(const Project& project) {
   return true;
 }
 
+struct Removal {
+  enum class Outcome { absent, removed, failed } outcome;
+  std::string reason;  // failed: why what is there is still there, wholly or in part
+};
+
 // Removes what is at `path` when something is there: a folder with everything in it, or a link without what it
 // points to. Links inside are removed, never followed.
-bool removeIfPresent(const std::filesystem::path& path) {
+Removal tryRemove(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return false;
+  if (!std::filesystem::exists(path, error)) return {Removal::Outcome::absent, {}};
   const auto removed = std::filesystem::remove_all(path, error);
-  return !error && removed > 0;
+  if (error) return {Removal::Outcome::failed, error.message()};
+  return {removed > 0 ? Removal::Outcome::removed : Removal::Outcome::absent, {}};
 }
+
+bool removeIfPresent(const std::filesystem::path& path) { return tryRemove(path).outcome == Removal::Outcome::removed; }
 
 int removeDerivedData(const std::vector<std::filesystem::path>& folders, const Paths& paths) {
   int count = 0;
@@ -129,16 +137,23 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.clearGlobalSPMCache = [paths](std::stop_token) -> Summary {
-    std::vector<std::string> cleared;
+    std::vector<std::string> cleared, kept;
     for (const auto& folder : {paths.swiftpmCache(), paths.swiftpm()}) {
-      if (removeIfPresent(folder)) cleared.push_back(folder.string());
+      const auto removal = tryRemove(folder);
+      if (removal.outcome == Removal::Outcome::removed) cleared.push_back(folder.string());
+      // Files left by `sudo swift build` or a locked file keep a cache the user must not take for gone.
+      if (removal.outcome == Removal::Outcome::failed)
+        kept.push_back("Could not remove " + folder.string() + ": " + removal.reason);
     }
-    if (cleared.empty()) return std::string("No global SwiftPM cache found.");
-    return "Cleared global SwiftPM cache:\n" + joined(cleared, "\n");
+    if (cleared.empty() && kept.empty()) return std::string("No global SwiftPM cache found.");
+    if (!cleared.empty()) kept.insert(kept.begin(), "Cleared global SwiftPM cache:\n" + joined(cleared, "\n"));
+    return joined(kept, "\n");
   };
 
   client.killStuckProcesses = [tools](std::stop_token token) -> Summary {
-    auto killed = run(tools.pkill(), {"-9", "-f", "xcodebuild"}, token);
+    // The process name, never the command line: an editor or a `tail` on an xcodebuild log must survive. xcrun
+    // replaces itself with the tool, so a running build is named xcodebuild.
+    auto killed = run(tools.pkill(), {"-9", "-x", "xcodebuild"}, token);
     if (!killed) return Failure{killed.error()};
     auto quit = run(tools.killall(), {"Simulator"}, token);
     if (!quit) return Failure{quit.error()};

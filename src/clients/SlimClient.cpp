@@ -151,6 +151,9 @@ class Flow {
       auto state = withTimeout<std::optional<Simulator::State>>(
           "Reading the simulator's state", m_limits.command, token, [&](std::stop_token inner) -> Result<std::optional<Simulator::State>, SlimFailure> {
             auto state = simulatorState(m_tools, udid, inner);
+            // One garbled listing says nothing about the shutdown: the next poll reads again.
+            if (!state && state.error().kind == SimulatorError::Kind::unreadableListing)
+              return std::optional<Simulator::State>();
             if (!state) return Failure{SlimFailure(state.error())};
             return *state;
           });

@@ -8,9 +8,11 @@
 
 namespace corvale {
 
-// The project's build-data folders: the entries of DerivedData whose names begin with the project's file name
-// without its extension and a dash ("Shop-abc" for Shop.xcodeproj or Shop.xcworkspace), in listing order.
-// The test is a plain prefix, so "Shop-Admin-xyz" belongs to Shop as well. Empty when DerivedData can't be listed.
+// The project's build-data folders, in listing order: the entries of DerivedData named as Xcode names them, the
+// project's file name without its extension (each run of white space as one "_"), a dash and 28 lower-case letters
+// ("Shop-abc…" for Shop.xcodeproj or Shop.xcworkspace, "My_App-abc…" for "My App.xcodeproj"). A folder whose
+// info.plist records another WorkspacePath belongs to a same-named project elsewhere and is left out; one without a
+// readable info.plist is judged by its name alone. Empty when DerivedData can't be listed.
 std::vector<std::filesystem::path> derivedDataFolders(const Project& project, const Paths& paths);
 
 }  // namespace corvale

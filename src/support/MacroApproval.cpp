@@ -166,14 +166,10 @@ void approve(const Project& project, const Paths& paths) {
   bool changed = false;
   for (const auto& pin : projectPins) {
     for (const auto& target : knownMacros().at(pin.identity)) {
+      // Entries at other revisions stay: Xcode checks the exact fingerprint, and another project may be pinned there.
       const Approval candidate{pin.revision, pin.identity, target};
-      auto sameTarget = [&](const Approval& a) {
-        return a.packageIdentity == candidate.packageIdentity && a.targetName == candidate.targetName;
-      };
-      bool approved = std::count_if(approvals.begin(), approvals.end(), sameTarget) == 1 &&
-                      std::find(approvals.begin(), approvals.end(), candidate) != approvals.end();
-      if (approved) continue;
-      std::erase_if(approvals, sameTarget);
+      if (std::count(approvals.begin(), approvals.end(), candidate) == 1) continue;
+      std::erase(approvals, candidate);
       approvals.push_back(candidate);
       changed = true;
     }

@@ -44,8 +44,9 @@ std::vector<Pin> pins(const Project& project, const Paths& paths);
 // Replaces the trust file's content atomically, pretty-printed with sorted keys; failures leave it as it was.
 void write(const std::vector<Approval>& approvals, const Paths& paths);
 
-// Merges the project's approvals into the trust file under one process-wide lock. A trust file that exists
-// but can't be read or decoded is left alone: writing over it would lose the user's own approvals.
+// Adds the project's missing approvals to the trust file under one process-wide lock; entries of the same
+// package and target at other revisions are kept. A trust file that exists but can't be read or decoded is left
+// alone: writing over it would lose the user's own approvals.
 void approve(const Project& project, const Paths& paths);
 
 }  // namespace MacroApproval

@@ -3,6 +3,11 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <optional>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace corvale {
 namespace {
@@ -64,22 +69,40 @@ TEST_F(ResetClientTest, FailingXcodebuildIsAnError) {
 TEST_F(ResetClientTest, ClearDerivedDataRemovesTheProjectsFoldersOnly) {
   EXPECT_EQ(m_client.clearDerivedData(m_project, {}).value(), "No DerivedData folders found for this project.");
 
+  // The stand-in leaves its folder as Xcode does; so does a same-named project in another folder.
+  ASSERT_TRUE(m_client.resolvePackages(m_project, {}));
+  const auto own = fs::directory_iterator(m_fake.paths().derivedData())->path().filename().string();
+  testing::TemporaryFolder neighbourFolder;
+  Project neighbour = m_project;
+  neighbour.path = neighbourFolder.folder("SyncUps.xcodeproj").string();
+  ASSERT_TRUE(m_client.resolvePackages(neighbour, {}));
+
   testing::TemporaryFolder outside;
   fill(outside.path());
+  const std::string hash(28, 'q');
+  fill(derivedData("SyncUps-Admin-" + hash));
   fill(derivedData("SyncUps-abc"));
-  fill(derivedData("SyncUps-def"));
-  fill(derivedData("Other-xyz"));
-  fs::create_directory_symlink(outside.path(), derivedData("SyncUps-link"));
+  fill(derivedData("Other-" + hash));
+  fs::create_directory_symlink(outside.path(), derivedData("SyncUps-" + hash));
 
   const std::string summary = m_client.clearDerivedData(m_project, {}).value();
-  EXPECT_TRUE(summary.starts_with("Removed 3 DerivedData folder(s): ")) << summary;
-  for (const char* name : {"SyncUps-abc", "SyncUps-def", "SyncUps-link"}) {
+  EXPECT_TRUE(summary.starts_with("Removed 2 DerivedData folder(s): ")) << summary;
+  for (const std::string& name : {own, "SyncUps-" + hash}) {
     EXPECT_NE(summary.find(name), std::string::npos) << summary;
     EXPECT_FALSE(fs::exists(fs::symlink_status(derivedData(name)))) << name;
   }
   // The link went, not what it pointed to; other projects' folders stay.
   EXPECT_TRUE(fs::exists(outside / "inner/file.txt"));
-  EXPECT_TRUE(fs::exists(derivedData("Other-xyz/inner/file.txt")));
+  for (const std::string& name : {"SyncUps-Admin-" + hash, std::string("SyncUps-abc"), "Other-" + hash})
+    EXPECT_TRUE(fs::exists(derivedData(name + "/inner/file.txt"))) << name;
+  EXPECT_TRUE(m_client.clearDerivedData(neighbour, {}).value().starts_with("Removed 1 DerivedData folder(s): SyncUps-"));
+
+  // Xcode writes white space in a project's name as "_".
+  Project spaced = m_project;
+  spaced.path = neighbourFolder.folder("My  App.xcodeproj").string();
+  ASSERT_TRUE(m_client.resolvePackages(spaced, {}));
+  const std::string spacedSummary = m_client.clearDerivedData(spaced, {}).value();
+  EXPECT_TRUE(spacedSummary.starts_with("Removed 1 DerivedData folder(s): My_App-")) << spacedSummary;
 }
 
 TEST_F(ResetClientTest, ResetPackages) {
@@ -89,7 +112,7 @@ TEST_F(ResetClientTest, ResetPackages) {
 
   fill(packageState());
   fs::remove_all(m_fake.paths().derivedData());
-  fill(derivedData("SyncUps-abc"));
+  fill(derivedData("SyncUps-" + std::string(28, 'a')));
   m_fake.fail("xcrun", {"xcodebuild", "-resolvePackageDependencies"},
               {"Resolved source packages:", "", "xcodebuild: error: Could not resolve package dependencies:",
                "  the package at 'x' cannot be accessed"},
@@ -99,7 +122,7 @@ TEST_F(ResetClientTest, ResetPackages) {
             "Resolved source packages:\nxcodebuild: error: Could not resolve package dependencies:\n"
             "  the package at 'x' cannot be accessed");
   EXPECT_FALSE(fs::exists(packageState()));
-  EXPECT_FALSE(fs::exists(derivedData("SyncUps-abc")));
+  EXPECT_FALSE(fs::exists(derivedData("SyncUps-" + std::string(28, 'a'))));
   EXPECT_TRUE(fs::exists(packageState().parent_path()));
 }
 
@@ -131,23 +154,56 @@ TEST_F(ResetClientTest, ClearGlobalSPMCache) {
   EXPECT_TRUE(fs::exists(elsewhere / "inner/file.txt"));
 }
 
+// Runs `work` on a thread of its own without the capabilities that let root pass over file permissions (they are
+// per thread on Linux), so a read-only folder stops a removal whoever runs the tests.
+template <class Work>
+auto withoutPermissionOverride(Work work) {
+  std::optional<std::invoke_result_t<Work>> result;
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    EXPECT_EQ(::syscall(SYS_capget, &header, data), 0);
+    for (auto& set : data) set.effective = 0;
+    EXPECT_EQ(::syscall(SYS_capset, &header, data), 0);
+    result.emplace(work());
+  }).join();
+  return std::move(*result);
+}
+
+TEST_F(ResetClientTest, ClearGlobalSPMCacheNamesAFolderItCouldNotRemove) {
+  const Paths paths = m_fake.paths();
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+  fill(paths.swiftpmCache());
+  fs::permissions(paths.swiftpmCache() / "inner", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto clear = [&] { return withoutPermissionOverride([&] { return m_client.clearGlobalSPMCache({}); }); };
+
+  EXPECT_EQ(clear().value(), "Could not remove " + paths.swiftpmCache().string() + ": " + denied);
+  fill(paths.swiftpm());
+  EXPECT_EQ(clear().value(), "Cleared global SwiftPM cache:\n" + paths.swiftpm().string() + "\nCould not remove " +
+                                 paths.swiftpmCache().string() + ": " + denied);
+  EXPECT_TRUE(fs::exists(paths.swiftpmCache() / "inner/file.txt"));
+  EXPECT_FALSE(fs::exists(paths.swiftpm()));
+  fs::permissions(paths.swiftpmCache() / "inner", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(ResetClientTest, KillStuckProcesses) {
   EXPECT_EQ(m_client.killStuckProcesses({}).value(), "No stray xcodebuild processes. Simulator was not running.");
   m_fake.answer("pkill", {}, {});
   m_fake.answer("killall", {}, {});
   EXPECT_EQ(m_client.killStuckProcesses({}).value(), "Killed stray xcodebuild process(es). Quit the Simulator app.");
-  EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-f", "xcodebuild"})));
+  EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-x", "xcodebuild"})));
   EXPECT_EQ(argumentsOf(m_fake.calls("killall")), (Arguments(2, {"Simulator"})));
 }
 
 TEST_F(ResetClientTest, ToolsThatCannotStartFailTheRung) {
   ResetClient broken = ResetClient::live(ToolPaths::withRoot("/nonexistent-corvale-tool-root"), m_fake.paths());
-  fill(derivedData("SyncUps-abc"));
+  fill(derivedData("SyncUps-" + std::string(28, 'a')));
   EXPECT_EQ(broken.resolvePackages(m_project, {}).error().kind, XcodeError::Kind::launchFailed);
   EXPECT_EQ(broken.killStuckProcesses({}).error().kind, XcodeError::Kind::launchFailed);
   // The removals before the re-resolve stay done.
   EXPECT_EQ(broken.resetPackages(m_project, {}).error().kind, XcodeError::Kind::launchFailed);
-  EXPECT_FALSE(fs::exists(derivedData("SyncUps-abc")));
+  EXPECT_FALSE(fs::exists(derivedData("SyncUps-" + std::string(28, 'a'))));
 }
 
 }  // namespace

@@ -227,6 +227,22 @@ TEST_F(SlimClientTest, ASimulatorThatLingersInShuttingDownFailsTheWait) {
   EXPECT_GE(fake.calls("xcrun", {"simctl", "list", "-j", "devices", id}).size(), 2u);
 }
 
+TEST_F(SlimClientTest, AnUnreadableListingWhileWaitingForTheShutdownKeepsWaiting) {
+  const auto id = udid();
+  const std::vector<std::string> listing = {"simctl", "list", "-j", "devices", id};
+  fake.failTimes("xcrun", listing, 2, 0);  // exit 0 with nothing readable
+  auto reduced = client().ensure(id, catalogueLabels(2), [](const std::string&) {}, {});
+  ASSERT_TRUE(reduced) << reduced.error().description();
+  EXPECT_EQ(*reduced, (SlimOutcome{true, 2}));
+  EXPECT_EQ(fake.calls("xcrun", listing).size(), 3u);
+
+  // A listing that fails still fails the change.
+  fake.failTimes("xcrun", listing, 1, 1);
+  auto restored = client().ensure(id, {}, [](const std::string&) {}, {});
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error(), SlimFailure(SimulatorError::commandFailed("")));
+}
+
 // Each hang costs the whole limit, so the cases run as separate tests (side by side under ctest). Only the hung
 // step gets a short limit: the boot and service list are the first command of their runs, so the command limit is
 // theirs alone; a hung batch is followed by retries, a reboot and a check that keep the roomy limit.

@@ -7,34 +7,84 @@
 namespace corvale {
 namespace {
 
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
 Project projectAt(std::string path) {
   Project project;
   project.path = std::move(path);
   return project;
 }
 
-std::vector<std::string> names(const std::vector<std::filesystem::path>& folders) {
-  std::vector<std::string> result;
+Names names(const std::vector<fs::path>& folders) {
+  Names result;
   for (const auto& folder : folders) result.push_back(folder.filename().string());
   std::sort(result.begin(), result.end());  // listing order is the file system's
   return result;
 }
 
-TEST(DerivedDataFolders, PlainPrefixOfTheBundleName) {
+// Xcode's hash, 28 lower-case letters.
+std::string hash(char letter) { return std::string(28, letter); }
+
+// The info.plist Xcode writes into each build-data folder.
+std::string infoPlist(const fs::path& workspace) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>LastAccessedDate</key>\n\t<date>2025-06-01T10:00:00Z</date>\n"
+         "\t<key>WorkspacePath</key>\n\t<string>" + workspace.string() + "</string>\n</dict>\n</plist>\n";
+}
+
+TEST(DerivedDataFolders, XcodesFolderNamesOfTheProjectAtItsOwnPath) {
   testing::TemporaryFolder home;
   const Paths paths = Paths::forHome(home.path());
-  EXPECT_TRUE(derivedDataFolders(projectAt("/w/Shop.xcodeproj"), paths).empty());  // no DerivedData at all
+  const fs::path work = home.folder("work");
+  EXPECT_TRUE(derivedDataFolders(projectAt((work / "Shop.xcodeproj").string()), paths).empty());  // no DerivedData
 
-  for (const char* name : {"Shop-abc", "Shop-def", "Other-xyz", "Shop-Admin-ghi", "shop-lower", "Shopping-jkl"})
-    std::filesystem::create_directories(paths.derivedData() / name);
-  testing::writeFile(paths.derivedData() / "Shop-file", "");  // entries that aren't folders count too
+  const fs::path dd = paths.derivedData();
+  // Shop's folder, then names that only look like one of Shop's: another project, no hash, a hash of 29, of 27,
+  // with a capital, another case; then the folder of "My App".
+  const Names folders = {"Shop-" + hash('a'),
+                         "Shop-Admin-" + hash('b'),
+                         "Shopping-" + hash('c'),
+                         "Shop-abc",
+                         "Shop-" + hash('d') + "x",
+                         "Shop-" + std::string(27, 'e'),
+                         "Shop-" + std::string(27, 'f') + "G",
+                         "shop-" + hash('g'),
+                         "My_App-" + hash('h'),
+                         "My-" + hash('i'),
+                         "Other-" + hash('j')};
+  for (const auto& name : folders) fs::create_directories(dd / name);
+  testing::writeFile(dd / ("Shop-" + hash('k')), "");  // an entry that isn't a folder is judged by its name
+  // info.plist naming the project: by another spelling of its path, and through its inner workspace.
+  fs::create_directory_symlink(work, home / "linked");
+  testing::writeFile(dd / ("Shop-" + hash('l')) / "info.plist", infoPlist(home / "linked/../linked/Shop.xcodeproj"));
+  testing::writeFile(dd / ("Shop-" + hash('m')) / "info.plist", infoPlist(work / "Shop.xcodeproj/project.xcworkspace"));
+  // A same-named project in another folder, and an info.plist that can't be read.
+  testing::writeFile(dd / ("Shop-" + hash('n')) / "info.plist", infoPlist(home / "elsewhere/Shop.xcodeproj"));
+  testing::writeFile(dd / ("Shop-" + hash('o')) / "info.plist", "<plist><dict><key>");
+  testing::writeFile(dd / ("Shop-Admin-" + hash('p')) / "info.plist", infoPlist(home / "elsewhere/Shop-Admin.xcodeproj"));
 
-  const std::vector<std::string> shop = {"Shop-Admin-ghi", "Shop-abc", "Shop-def", "Shop-file"};
-  EXPECT_EQ(names(derivedDataFolders(projectAt("/w/Shop.xcodeproj"), paths)), shop);
-  EXPECT_EQ(names(derivedDataFolders(projectAt("/w/Shop.xcworkspace/"), paths)), shop);
-  EXPECT_EQ(names(derivedDataFolders(projectAt("/w/Shop-Admin.xcodeproj"), paths)), std::vector<std::string>{"Shop-Admin-ghi"});
-  for (const auto& folder : derivedDataFolders(projectAt("/w/Shop.xcodeproj"), paths))
-    EXPECT_EQ(folder.parent_path(), paths.derivedData());
+  struct Case {
+    std::string project;
+    Names folders;
+  };
+  const Names shop = {"Shop-" + hash('a'), "Shop-" + hash('k'), "Shop-" + hash('l'), "Shop-" + hash('m'), "Shop-" + hash('o')};
+  const std::vector<Case> cases = {
+      {"Shop.xcodeproj", shop},
+      {"Shop.xcodeproj/", shop},
+      {"Shop.xcworkspace", {"Shop-" + hash('a'), "Shop-" + hash('k'), "Shop-" + hash('o')}},  // a workspace is another path
+      {"Shop-Admin.xcodeproj", {"Shop-Admin-" + hash('b')}},
+      {"Shopping.xcworkspace", {"Shopping-" + hash('c')}},
+      {"My App.xcodeproj", {"My_App-" + hash('h')}},
+      {"My \t App.xcodeproj", {"My_App-" + hash('h')}},
+      {"My_App.xcodeproj", {"My_App-" + hash('h')}},
+      {"Missing.xcodeproj", {}},
+  };
+  for (const auto& c : cases) {
+    const auto folders = derivedDataFolders(projectAt((work / c.project).string()), paths);
+    EXPECT_EQ(names(folders), c.folders) << c.project;
+    for (const auto& folder : folders) EXPECT_EQ(folder.parent_path(), dd) << c.project;
+  }
 }
 
 }  // namespace

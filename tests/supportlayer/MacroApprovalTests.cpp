@@ -69,7 +69,7 @@ TEST_F(MacroApprovalTest, PinFilesInOrder) {
 
   // A real project-bundle pin file: the shared one is used and DerivedData is not read.
   testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-xcodeproj.json"));
-  testing::writeFile(derived("Shop-abc"), resolved({{"swift-perception", "dd"}}));
+  testing::writeFile(derived("Shop-" + std::string(28, 'a')), resolved({{"swift-perception", "dd"}}));
   EXPECT_EQ(MacroApproval::pins(project, paths),
             (Pins{{"swift-case-paths", "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af"},
                   {"swift-dependencies", "e9e82b5302025092ab8358e794f89a0f0397dd9d"}}));
@@ -109,12 +109,17 @@ TEST_F(MacroApprovalTest, Merge) {
       {"two targets of one package, table order", {{"swift-structured-queries", "q1"}}, std::vector<Approval>{other},
        {other, {"q1", "swift-structured-queries", "StructuredQueriesMacros"},
         {"q1", "swift-structured-queries", "StructuredQueriesSQLiteMacros"}}},
-      {"an older revision is replaced at the end; the rest keep their order", {{"swift-case-paths", "new"}},
+      // Another project pinned to another revision needs its entry: Xcode checks the exact fingerprint.
+      {"another revision stays; the new one is added at the end", {{"swift-case-paths", "new"}},
        std::vector<Approval>{{"old", "swift-case-paths", "CasePathsMacros"}, other, otherTarget},
-       {other, otherTarget, {"new", "swift-case-paths", "CasePathsMacros"}}},
+       {{"old", "swift-case-paths", "CasePathsMacros"}, other, otherTarget, {"new", "swift-case-paths", "CasePathsMacros"}}},
+      {"approved beside another revision: nothing changes", {{"swift-case-paths", "new"}},
+       std::vector<Approval>{{"new", "swift-case-paths", "CasePathsMacros"}, {"old", "swift-case-paths", "CasePathsMacros"}},
+       {{"new", "swift-case-paths", "CasePathsMacros"}, {"old", "swift-case-paths", "CasePathsMacros"}}},
       {"a candidate held twice collapses into one at the end", {{"swift-perception", "p"}},
-       std::vector<Approval>{{"p", "swift-perception", "PerceptionMacros"}, other, {"p", "swift-perception", "PerceptionMacros"}},
-       {other, {"p", "swift-perception", "PerceptionMacros"}}},
+       std::vector<Approval>{{"p", "swift-perception", "PerceptionMacros"}, other, {"o", "swift-perception", "PerceptionMacros"},
+                             {"p", "swift-perception", "PerceptionMacros"}},
+       {other, {"o", "swift-perception", "PerceptionMacros"}, {"p", "swift-perception", "PerceptionMacros"}}},
       {"duplicate pins stay but change nothing twice", {{"swift-dependencies", "d"}, {"swift-dependencies", "d"}},
        std::vector<Approval>{}, {{"d", "swift-dependencies", "DependenciesMacrosPlugin"}}},
   };

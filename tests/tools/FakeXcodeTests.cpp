@@ -420,6 +420,9 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :ApplicationProperties:ApplicationPath", (archive / "Info.plist").string()}).output,
             "Applications/SyncUps.app\n");
   EXPECT_TRUE(fs::exists(archive / "Products/Applications/SyncUps.app/Info.plist"));
+  // Built through the bundle's inner workspace, the build data still names the project it belongs to.
+  const auto infoPlist = fs::directory_iterator(fake.home() / "Library/Developer/Xcode/DerivedData")->path() / "info.plist";
+  EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :WorkspacePath", infoPlist.string()}).output, container + "\n");
 
   struct Case {
     std::string scenario;
@@ -502,6 +505,28 @@ TEST(FakeXcodeTests, PkillAndKillallReachOnlyTheirOwnToolRoot) {
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_EQ(fake.calls("pkill"), (std::vector<FakeXcode::Call>{{"pkill", {"-9", "-f", "xcodebuild"}, fs::current_path().string()},
                                                                {"pkill", {"-9", "-f", "xcodebuild"}, fs::current_path().string()}}));
+}
+
+TEST(FakeXcodeTests, PkillWithXMatchesTheWholeProcessName) {
+  FakeXcode fake;
+  fake.setScenario("long");
+  std::vector<std::string> buildArgv{fake.tool("xcrun").string()};
+  for (const auto& arg : buildArgs(FakeXcode::fixtureProject("SyncUps"), "generic/platform=iOS Simulator")) buildArgv.push_back(arg);
+  Started build(buildArgv);
+  build.firstLine();
+  // A tool whose command line names an xcodebuild log, as `tail -f xcodebuild-output.txt` does.
+  fake.hang("xcrun", {"simctl", "spawn"}, {"following"});
+  Started follower({fake.tool("xcrun").string(), "simctl", "spawn", "booted", "tail", "-f", "xcodebuild-output.txt"});
+  EXPECT_EQ(follower.firstLine(), "following");
+
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebu"}).exitStatus, 1);
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebuild"}).exitStatus, 0);
+  const int status = build.wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_TRUE(follower.running());
+  EXPECT_EQ(fake.run("pkill", {"-9", "-x", "xcodebuild"}).exitStatus, 1);
+  EXPECT_EQ(fake.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 0);  // the whole command line reaches it
 }
 
 TEST(FakeXcodeTests, PlistBuddyPrintsKeysAsTheRealToolDoes) {

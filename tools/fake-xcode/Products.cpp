@@ -52,6 +52,19 @@ std::string pathHash(const std::string& text) {
   return letters;
 }
 
+// Xcode's name for a project in DerivedData: each run of white space becomes one "_" ("My App" -> "My_App").
+std::string derivedDataStem(const std::string& name) {
+  std::string stem;
+  bool inWhiteSpace = false;
+  for (char c : name) {
+    const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    if (!white) stem += c;
+    else if (!inWhiteSpace) stem += '_';
+    inWhiteSpace = white;
+  }
+  return stem;
+}
+
 bool isMac(const BuildPlan& plan) { return plan.platform == "macosx"; }
 
 std::string wrapperExtension(const Target& target) {
@@ -267,7 +280,7 @@ std::string isoDateNow() {
 }  // namespace
 
 fs::path BuildPlan::derivedDataFolder() const {
-  return context->derivedData() / (container.name + "-" + pathHash(container.identity.string()));
+  return context->derivedData() / (derivedDataStem(container.name) + "-" + pathHash(container.identity.string()));
 }
 
 fs::path BuildPlan::productsFolder() const {
@@ -398,7 +411,7 @@ void touchDerivedData(const BuildPlan& plan) {
   date.kind = PlistValue::Kind::Date;
   date.text = isoDateNow();
   info.set("LastAccessedDate", date);
-  info.set("WorkspacePath", PlistValue::string(plan.container.path.string()));
+  info.set("WorkspacePath", PlistValue::string(plan.container.identity.string()));
   writeFile(folder / "info.plist", xmlPlist(info));
 
   const fs::path workspace =

@@ -29,8 +29,9 @@ struct BuildPlan {
   std::string platform = "iphoneos";  // iphonesimulator, iphoneos or macosx
   std::string action = "build";
 
-  // <home>/Library/Developer/Xcode/DerivedData/<name>-<28 letters from the project's path>, as Xcode names it,
-  // so the -project listing and the -workspace build of one project meet in the same folder.
+  // <home>/Library/Developer/Xcode/DerivedData/<name>-<28 letters from the project's path>, as Xcode names it
+  // (white space in the name as "_"), so the -project listing and the -workspace build of one project meet in the
+  // same folder.
   std::filesystem::path derivedDataFolder() const;
   std::filesystem::path productsFolder() const;  // Build/Products/Debug-iphonesimulator
   std::filesystem::path sourceRoot() const;      // SRCROOT: the folder holding the .xcodeproj
@@ -46,7 +47,8 @@ void writeBuildProducts(const BuildPlan& plan);
 // A successful archive: <path>.xcarchive with Info.plist, Products/Applications/<App>.app and dSYMs.
 void writeArchive(const BuildPlan& plan, std::filesystem::path archivePath);
 
-// What any build or package resolution leaves in DerivedData: the folder, its info.plist naming the workspace,
+// What any build or package resolution leaves in DerivedData: the folder, its info.plist naming the project the
+// folder's name comes from (WorkspacePath: the .xcodeproj for a project or its inner workspace),
 // and SourcePackages/Package.resolved copied from the project's shared pin file when it has one.
 void touchDerivedData(const BuildPlan& plan);
 
