@@ -1,8 +1,6 @@
 // The log console, the issues list and the links into Xcode.
 #include "features/ProjectFeature.h"
 
-#include "features/AppFeature.h"
-
 #include "support/LogStore.h"
 
 namespace corvale {
@@ -44,7 +42,8 @@ Effect<Action> ProjectFeature::on(State& state, const ClearLogTapped&) const {
   state.logTail.clear();
   state.issues = {};
   state.statusMessage.reset();
-  return AppFeature::deleteProjectLog<Action>(m_paths, state.project.id);
+  // Emptied, not removed: a build or an app console still writing carries on into the same file.
+  return E::run([paths = m_paths, id = state.project.id](const Send<Action>&) { LogStore::clearLog(paths, id); });
 }
 
 Effect<Action> ProjectFeature::on(State& state, const IssueTapped& tapped) const {

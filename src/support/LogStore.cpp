@@ -109,6 +109,13 @@ std::string tail(const Paths& paths, const UUID& projectID, std::size_t maxBytes
   return text;
 }
 
+void clearLog(const Paths& paths, const UUID& projectID) {
+  int result;
+  do {
+    result = ::truncate(fileOf(paths, projectID).c_str(), 0);
+  } while (result != 0 && errno == EINTR);
+}
+
 void deleteLog(const Paths& paths, const UUID& projectID) {
   std::error_code ignored;
   std::filesystem::remove(fileOf(paths, projectID), ignored);

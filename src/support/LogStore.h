@@ -51,6 +51,10 @@ class Writer {
 // truncatedPrefix when the file is longer. Empty when there is no file or it is empty.
 std::string tail(const Paths& paths, const UUID& projectID, std::size_t maxBytes = tailBytes);
 
+// Empties the project's log in place: a writer still streaming into it carries on at the new end, so the
+// console keeps showing what comes after. No file is fine; none is created.
+void clearLog(const Paths& paths, const UUID& projectID);
+
 // Removes the project's log; no file is fine.
 void deleteLog(const Paths& paths, const UUID& projectID);
 

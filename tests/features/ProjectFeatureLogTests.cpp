@@ -1,5 +1,6 @@
 #include "ProjectFeatureHarness.h"
 
+#include "support/Eventually.h"
 #include "support/LogStore.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,35 @@ TEST(ProjectFeatureLog, ClearingEmptiesTheConsoleTheIssuesAndTheFile) {
     s.statusMessage.reset();
   });
   store->finish();
-  EXPECT_FALSE(std::filesystem::exists(LogStore::url(h.deps.paths, initial.project.id)));
+  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), "");
+}
+
+TEST(ProjectFeatureLog, ABuildStreamingThroughAClearKeepsWritingWhereTheConsoleReads) {
+  ProjectHarness h;
+  auto [stream, feed] = EventStream<BuildEvent>::makeWithContinuation();
+  auto held = std::make_shared<EventStream<BuildEvent>>(std::move(stream));
+  h.deps.xcodeClient.build = [held](const BuildRequest&) { return std::move(*held); };
+  auto initial = h.state();
+  auto log = [&] { return LogStore::tail(h.deps.paths, initial.project.id); };
+  auto store = h.store(initial);
+  store->send(PF::BuildTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.startedAt = testing::testDate();
+  });
+  feed.yield(BuildEvent::output("before"));
+  ASSERT_TRUE(testing::eventually([&] { return log() == "before\n"; }));
+  store->send(PF::ClearLogTapped{});
+  ASSERT_TRUE(testing::eventually([&] { return log().empty(); }));
+  feed.yield(BuildEvent::output("after"));
+  ASSERT_TRUE(testing::eventually([&] { return log() == "after\n"; }));
+  store->send(PF::RefreshLogTail{});
+  store->receive(PF::LogTailLoaded{"after\n"}, [](PF::State& s) { s.logTail = "after\n"; });
+  store->send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testing::testDate();
+    s.statusMessage = "Stopped.";
+  });
+  store->finish();
 }
 
 TEST(ProjectFeatureLog, TappedIssuesOpenTheirFileAtTheirLine) {

@@ -316,6 +316,41 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), "still running\n");
 }
 
+TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.install(h);
+  auto [stream, feed] = EventStream<BuildEvent>::makeWithContinuation();
+  auto held = std::make_shared<EventStream<BuildEvent>>(std::move(stream));
+  h.deps.simulatorClient.launchStreaming = [held](const std::string&, const std::string&) { return std::move(*held); };
+  h.deps.simulatorClient.terminate = [](const std::string&, const std::string&, std::stop_token) {
+    return SimulatorClient::Done(std::monostate{});
+  };
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-9";
+  auto log = [&] { return LogStore::tail(h.deps.paths, initial.project.id); };
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  needsRecorded(*store, {});
+  installed(*store);
+  consoleAttached(*store);
+  feed.yield(BuildEvent::output("tick 1"));
+  ASSERT_TRUE(testing::eventually([&] { return log() == "tick 1\n"; }));
+  store->send(PF::ClearLogTapped{}, [](PF::State& s) { s.statusMessage.reset(); });
+  ASSERT_TRUE(testing::eventually([&] { return log().empty(); }));
+  feed.yield(BuildEvent::output("tick 2"));
+  ASSERT_TRUE(testing::eventually([&] { return log() == "tick 2\n"; }));
+  store->send(PF::RefreshLogTail{});
+  store->receive(PF::LogTailLoaded{"tick 2\n"}, [](PF::State& s) { s.logTail = "tick 2\n"; });
+  store->send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Stopped.";
+    s.runningBundleID.reset();
+  });
+  store->finish();
+}
+
 TEST(ProjectFeatureRun, TheNeedsAreRecordedOnlyWhenTheyChange) {
   struct Case {
     const char* name;

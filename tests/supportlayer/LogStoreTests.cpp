@@ -47,6 +47,23 @@ TEST_F(LogStoreTest, ALateLineFromACancelledWriterNeverReachesTheNextLog) {
   EXPECT_EQ(testing::readAll(file()), "new build\nsecond\n");
 }
 
+TEST_F(LogStoreTest, ClearingEmptiesInPlaceSoOpenWritersCarryOn) {
+  auto build = LogStore::Writer::make(file(), true);
+  auto console = LogStore::Writer::make(file(), false);
+  ASSERT_TRUE(build && console);
+  build->write("compiling");
+  console->write("hello");
+  LogStore::clearLog(paths, id);
+  EXPECT_EQ(LogStore::tail(paths, id), "");
+  build->write("linking");
+  console->write("still here");
+  EXPECT_EQ(testing::readAll(file()), "linking\nstill here\n");
+
+  LogStore::deleteLog(paths, id);
+  LogStore::clearLog(paths, id);  // no log: none is made
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
 TEST_F(LogStoreTest, Tail) {
   const std::string prefix = "\xE2\x80\xA6(earlier output truncated)\xE2\x80\xA6\n";
   ASSERT_EQ(LogStore::truncatedPrefix, prefix);
