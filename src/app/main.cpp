@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   corvale::StorageLock lock(paths);
   if (!corvale::applyMinimumVersionOption(argc, argv, paths)) return 2;
   if (lock.isHeldElsewhere()) {
-    // The running one reads the floor from the stored file, as it would from this launch.
+    // The floor is stored above; the running one loads it as it always does, when its window comes on screen.
     std::fprintf(stderr, "%s\n", corvale::StorageLock::alreadyRunningMessage(paths).c_str());
     return 1;
   }
