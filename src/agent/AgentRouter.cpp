@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -129,17 +130,21 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
              const AgentServer::Reply& reply) {
     if (state().requiredUpdate) return reply(HTTPResponse::error(503, "Corvale needs an update before it can build."));
     if (auto busy = busyAnswer(id, name)) return reply(*busy);
+    std::optional<std::string> requested;
     if (auto destination = body.find("destination"); destination != body.end() && destination->is_string()) {
       std::string text = destination->get<std::string>();
-      auto resolved = resolveDestination(text);
-      if (!resolved)
+      requested = resolveDestination(text);
+      if (!requested)
         return reply(HTTPResponse::error(404, "No simulator or device matches \"" + text + "\". GET /status lists them."));
-      send(id, ProjectFeature::SimulatorSelected{*resolved});
     }
-    whenListsLoaded(id, [id, name, run, wait, reply](Core& core) {
+    auto checked = requested ? requested : state().projects.find(id)->project.destinationUDID;
+    whenListsLoaded(id, checked, [id, name, run, wait, requested, reply](Core& core) {
+      const ProjectFeature::State* project = core.state().projects.find(id);
+      if (!project) return reply(HTTPResponse::error(409, "Corvale did not start the build."));
       // The lists may have taken a while: the user can have started something meanwhile.
-      if (core.state().projects.contains(id))
-        if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
+      if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
+      std::optional<std::string> before = project->project.destinationUDID;
+      if (requested) core.send(id, ProjectFeature::SimulatorSelected{*requested});
       if (run) core.send(id, ProjectFeature::BuildAndRunTapped{});
       else core.send(id, ProjectFeature::BuildTapped{});
       const ProjectFeature::State* after = core.state().projects.find(id);
@@ -147,8 +152,11 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
         if (wait) return core.waitUntilSettled(id, reply);
         return reply(core.projectResponse(id, 202));
       }
-      reply(HTTPResponse::error(409, after && after->statusMessage ? *after->statusMessage
-                                                                   : std::string("Corvale did not start the build.")));
+      std::string refusal = after && after->statusMessage ? *after->statusMessage
+                                                          : std::string("Corvale did not start the build.");
+      // A refused request leaves the user's destination as it found it, in the window and in projects.json.
+      if (after && after->project.destinationUDID != before) core.send(id, ProjectFeature::SimulatorSelected{before});
+      reply(HTTPResponse::error(409, refusal));
     });
   }
 
@@ -160,7 +168,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   }
 
   void changeMemory(const UUID& id, bool reduce, const AgentServer::Reply& reply) {
-    whenListsLoaded(id, [id, reduce, reply](Core& core) {
+    whenListsLoaded(id, state().projects.find(id)->project.destinationUDID, [id, reduce, reply](Core& core) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start."));
       if (!project->selectedSimulator())
@@ -203,22 +211,22 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
 
   // --- work off the main thread ----------------------------------------------------------------------------
 
-  // A destination the project can't find in lists it never loaded (its window was not shown since launch) would
-  // be refused, and cleared, as no longer available. Load the empty lists first, as showing the project does.
-  void whenListsLoaded(const UUID& id, std::function<void(Core&)> then) {
+  // A destination missing from the project's own lists would be refused, and cleared, as no longer available: the
+  // window may never have loaded them (the project was not shown since launch), or they predate a simulator made
+  // since (by a script, by Xcode). Reload them first, as showing the project does; the devices only when the
+  // simulators don't name it, since listing them takes seconds.
+  void whenListsLoaded(const UUID& id, const std::optional<std::string>& destination, std::function<void(Core&)> then) {
     const ProjectFeature::State* project = state().projects.find(id);
-    bool simulatorsMissing = project && project->availableSimulators.empty();
-    bool devicesMissing = project && project->availableDevices.empty();
-    const auto& destination = project ? project->project.destinationUDID : std::nullopt;
-    bool unknown = destination && !project->project.isMacDestination() &&
+    bool unknown = project && destination && *destination != Project::macDestinationID &&
                    !project->availableSimulators.contains(*destination) && !project->availableDevices.contains(*destination);
-    if (!unknown || !(simulatorsMissing || devicesMissing)) return then(*this);
-    spawn([id, simulatorsMissing, devicesMissing, then](std::stop_token token, Core& core) {
+    if (!unknown) return then(*this);
+    spawn([id, destination = *destination, then](std::stop_token token, Core& core) {
       std::optional<std::vector<Simulator>> simulators;
       std::optional<std::vector<Device>> devices;
-      if (simulatorsMissing)
-        if (auto list = core.simulatorClient.list(token)) simulators = std::move(*list);
-      if (devicesMissing)
+      if (auto list = core.simulatorClient.list(token)) simulators = std::move(*list);
+      bool isSimulator = simulators && std::any_of(simulators->begin(), simulators->end(),
+                                                   [&](const Simulator& simulator) { return simulator.id == destination; });
+      if (!isSimulator)
         if (auto list = core.deviceClient.list(token)) devices = std::move(*list);
       core.onMain(token, [id, simulators, devices, then](Core& main) {
         if (simulators) main.send(id, ProjectFeature::SimulatorsResponse{*simulators});

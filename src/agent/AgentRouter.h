@@ -24,8 +24,8 @@ class AgentRouter {
   static constexpr Duration waitDeadline = std::chrono::seconds(1200);
   static constexpr Duration waitInterval = std::chrono::milliseconds(500);
 
-  // `dependencies` gives the clock the waits poll on, the log folder, and the clients that load a project's
-  // simulator and device lists when the window never did.
+  // `dependencies` gives the clock the waits poll on, the log folder, and the clients that reload a project's
+  // simulator and device lists when they don't name the destination an action needs.
   AgentRouter(Store<AppFeature>& store, MainQueue& mainQueue, const Dependencies& dependencies,
               std::function<std::int64_t()> hostMemoryBytes);
   // Ends every wait and load in flight; their requests are answered as dropped.

@@ -56,11 +56,11 @@ CorvaleApp::Environment CorvaleApp::Environment::live() {
   environment.settings = settingsWindow(environment.dependencies, environment.workspace);
   environment.physicalMemory = [] { return static_cast<std::uint64_t>(hostPhysicalMemoryBytes()); };
   Dependencies dependencies = environment.dependencies;
-  environment.startAgent = [dependencies](Store<AppFeature>& store) mutable {
+  environment.attachAgent = [dependencies](Store<AppFeature>& store) mutable {
     static QtMainQueue agentQueue(qApp);
     AgentServer::shared().attach(store, agentQueue, dependencies);
-    AgentServer::shared().start();
   };
+  environment.startAgent = [] { AgentServer::shared().start(); };
   environment.stopAgent = [] { AgentServer::shared().stop(); };
   environment.terminateTools = [] { ProcessRegistry::shared().terminateAll(); };
   // exit(), not quit(): quit() first asks every window to close, and the main window answers a close by asking to quit.
@@ -123,6 +123,7 @@ QMenuBar* CorvaleApp::menuBar() const {
 void CorvaleApp::launch() {
   m_launched = true;
   mainWindow()->show();
+  if (m_environment.attachAgent) m_environment.attachAgent(store());
   startAgentServerIfEnabled();
 }
 
@@ -130,7 +131,7 @@ void CorvaleApp::startAgentServerIfEnabled() {
   // Only an explicit false keeps it off; absent, true or a value of another type starts it.
   auto enabled = m_environment.dependencies.defaults->boolValue("corvale.agentServerEnabled");
   if (enabled && !*enabled) return;
-  if (m_environment.startAgent) m_environment.startAgent(store());
+  if (m_environment.startAgent) m_environment.startAgent();
 }
 
 void CorvaleApp::showSettings() {

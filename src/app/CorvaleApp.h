@@ -33,8 +33,10 @@ class CorvaleApp final : public QObject {
     SheetFactory sheet = placeholderSheet;
     SettingsFactory settings;
     std::function<std::uint64_t()> physicalMemory;
-    // Given the root store, since the agent's router reads and drives it.
-    std::function<void(Store<AppFeature>& store)> startAgent;
+    // Given the root store, since the agent's router reads and drives it. Attached at every launch, so a server
+    // switched on later in Settings answers too; the setting decides only whether it starts at launch.
+    std::function<void(Store<AppFeature>& store)> attachAgent;
+    std::function<void()> startAgent;
     std::function<void()> stopAgent;
     std::function<void()> terminateTools;
     std::function<void()> exitApplication;
@@ -49,7 +51,8 @@ class CorvaleApp final : public QObject {
   Store<AppFeature>& store();
   RootStore rootStore();
 
-  // Shows the main window, then finishes launching: the agent API starts unless switched off.
+  // Shows the main window, then finishes launching: the agent API's router is attached to the root store, and the
+  // server starts unless switched off.
   void launch();
   void showSettings();
   // The user's quit: asks first while projects are busy. A second request while asking is ignored.

@@ -1,16 +1,24 @@
 #include "app/CorvaleApp.h"
 #include "app/MinimumVersionOption.h"
+#include "app/StorageLock.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Corvale");
   QApplication::setQuitOnLastWindowClosed(false);  // quitting goes through the shell's quit path
-  auto environment = corvale::CorvaleApp::Environment::live();
-  corvale::Paths paths = environment.dependencies.paths;
-  corvale::CorvaleApp app(std::move(environment));  // makes the storage folder the floor is written into
+  corvale::Paths paths = corvale::Paths::live();
+  // Taken before anything reads the stored files; makes the storage folder the floor is written into.
+  corvale::StorageLock lock(paths);
   if (!corvale::applyMinimumVersionOption(argc, argv, paths)) return 2;
+  if (lock.isHeldElsewhere()) {
+    // The floor is stored above; the running one loads it as it always does, when its window comes on screen.
+    std::fprintf(stderr, "%s\n", corvale::StorageLock::alreadyRunningMessage(paths).c_str());
+    return 1;
+  }
+  corvale::CorvaleApp app(corvale::CorvaleApp::Environment::live());
   app.launch();
   return QApplication::exec();
 }

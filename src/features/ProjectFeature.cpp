@@ -111,6 +111,7 @@ void to_json(nlohmann::json& json, const ProjectFeature::State& state) {
       {"availableConfigurations", state.availableConfigurations},
       {"availableSimulators", state.availableSimulators},
       {"availableDevices", state.availableDevices},
+      {"devicesListed", state.devicesListed},
       {"isLoadingMetadata", state.isLoadingMetadata},
       {"startedAt", optionalDate(state.startedAt)},
       {"elapsed", state.elapsed},

@@ -49,6 +49,8 @@ class ProjectFeature {
     std::vector<std::string> availableConfigurations;
     IdentifiedVector<Simulator> availableSimulators;
     IdentifiedVector<Device> availableDevices;
+    // A device listing has answered: until then a destination missing from the lists may be a device.
+    bool devicesListed = false;
     bool isLoadingMetadata = false;
     std::optional<Date> startedAt;
     double elapsed = 0;

@@ -65,9 +65,12 @@ Effect<Action> ProjectFeature::startPipeline(State& state, bool run) const {
     state.statusMessage = "The simulator is restarting to apply a memory change \u2014 wait for it to finish.";
     return E::none();
   }
+  // A destination is compared with the devices only once they were listed (xctrace takes seconds): until then one
+  // that is no listed simulator may be a device, and xcodebuild reports one that is really gone.
   const auto& destination = state.project.destinationUDID;
   if (destination && *destination != Project::macDestinationID && !state.availableSimulators.empty() &&
-      !state.availableSimulators.contains(*destination) && !state.availableDevices.contains(*destination)) {
+      !state.availableSimulators.contains(*destination) && state.devicesListed &&
+      !state.availableDevices.contains(*destination)) {
     state.project.destinationUDID.reset();
     state.statusMessage = "That destination is no longer available \u2014 pick one.";
     return configChanged(state.project);

@@ -149,6 +149,7 @@ Effect<Action> ProjectFeature::on(State& state, const SimulatorsResponse& respon
 Effect<Action> ProjectFeature::on(State& state, const DevicesResponse& response) const {
   state.availableDevices = {};
   for (const auto& device : response.devices) state.availableDevices.append(device);
+  state.devicesListed = true;
   return E::none();
 }
 

@@ -296,19 +296,60 @@ TEST(AgentRouter, BuildStartsWithTheRequestedDestination) {
   }
 }
 
-TEST(AgentRouter, DestinationTheProjectDoesNotListIsRefusedByIt) {
-  RouterHarness h;
-  // Its device list was never loaded, so it is loaded first.
-  h.deps.deviceClient.list = [](std::stop_token) -> Result<std::vector<Device>, DeviceError> {
-    return std::vector<Device>{};
+// The project's own lists predate the requested destination: they are listed again before the build. A simulator
+// made since is built on; one that is gone is refused, and a refused request leaves the user's choice as it was,
+// in the window and in the saved list.
+TEST(AgentRouter, DestinationTheProjectDoesNotListYetIsListedAgain) {
+  struct Case {
+    const char* name;
+    std::vector<Simulator> simctlLists;  // what listing the simulators answers now
+    std::optional<std::string> scheme;
+    std::string body;
+    int status;
+    std::string error;                       // for a refusal
+    std::optional<std::string> destination;  // the project's afterwards
   };
-  h.start({makeProject("Shop", shopID, "SIM-1")}, [](AppFeature::State& state) {
-    state.simulators = {makeSimulator("SIM-1", "iPhone 16"), makeSimulator("SIM-9", "Vision")};
-    state.projects.find(*UUID::parse(shopID))->availableSimulators.append(makeSimulator("SIM-1", "iPhone 16"));
-  });
-  auto response = h.request("POST", "/projects/Shop/run", R"({"destination": "Vision"})");
-  EXPECT_EQ(response.status, 409);
-  EXPECT_EQ(errorOf(response), "That destination is no longer available \u2014 pick one.");
+  const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
+  const Simulator s3 = makeSimulator("SIM-3", "iPhone 17 Pro", "iOS 18.2", Simulator::State::shutdown);
+  const std::string gone = "That destination is no longer available \u2014 pick one.";
+  const std::vector<Case> cases = {
+      {"made since the project listed", {s1, s3}, "Shop", R"({"destination": "iPhone 17 Pro"})", 202, "", "SIM-3"},
+      {"gone since the monitor listed", {s1}, "Shop", R"({"destination": "iPhone 17 Pro"})", 409, gone, "SIM-1"},
+      {"refused for another reason", {s1}, std::nullopt, R"({"destination": "mac"})", 409, "Select a scheme first.",
+       "SIM-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouterHarness h;
+    HeldBuild held;
+    h.deps.xcodeClient.build = held.client();
+    h.deps.simulatorClient.list = [listed = c.simctlLists](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+      return listed;
+    };
+    h.deps.deviceClient.list = [](std::stop_token) -> Result<std::vector<Device>, DeviceError> {
+      return std::vector<Device>{};
+    };
+    Project shop = makeProject("Shop", shopID, "SIM-1");
+    shop.scheme = c.scheme;
+    h.start({shop}, [&](AppFeature::State& state) {
+      state.simulators = {s1, s3};
+      auto& project = *state.projects.find(*UUID::parse(shopID));
+      project.availableSimulators.append(s1);
+      project.devicesListed = true;
+    });
+    auto response = h.request("POST", "/projects/Shop/build", c.body);
+    EXPECT_EQ(response.status, c.status);
+    if (c.status == 202) {
+      EXPECT_EQ(bodyJSON(response)["phase"], "building");
+      EXPECT_TRUE(h.project(shopID).availableSimulators.contains("SIM-3"));
+    } else {
+      EXPECT_EQ(errorOf(response), c.error);
+    }
+    EXPECT_EQ(h.project(shopID).project.destinationUDID, c.destination);
+    const auto saved = h.store->state().savedProjects.get();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].destinationUDID, c.destination);
+  }
 }
 
 TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {

@@ -36,7 +36,8 @@ struct CorvaleAppTest : ::testing::Test {
     }};
     env.picker = ProjectPicker{[](QWidget*, ProjectPicker::Picked) {}};
     env.physicalMemory = [] { return 0ull; };
-    env.startAgent = [this](Store<AppFeature>&) { calls.push_back("startAgent"); };
+    env.attachAgent = [this](Store<AppFeature>&) { calls.push_back("attachAgent"); };
+    env.startAgent = [this] { calls.push_back("startAgent"); };
     env.stopAgent = [this] { calls.push_back("stopAgent"); };
     env.terminateTools = [this] { calls.push_back("terminateTools"); };
     env.exitApplication = [this] { calls.push_back("exit"); };

@@ -1,7 +1,12 @@
 // The main window with the real detail pane, driven through the stand-in toolchain: the root store, the window's
-// toolbar and the project's views, as the application runs them, and the window coming back and quitting.
+// toolbar and the project's views, as the application runs them, the window coming back and quitting, and the
+// agent API switched on in Settings.
+#include "agent/AgentServer.h"
 #include "app/CorvaleApp.h"
 #include "app/MainWindow.h"
+#include "app/QtMainQueue.h"
+#include "presenters/AgentSettingsPresenter.h"
+#include "views/AgentSettingsTab.h"
 #include "clients/ProcessRegistry.h"
 #include "views/AppView.h"
 #include "views/DestinationPickerView.h"
@@ -9,17 +14,20 @@
 #include "views/ProjectToolbar.h"
 
 #include "support/FakeXcode.h"
+#include "support/LoopbackClient.h"
 #include "support/QtTestApp.h"
 #include "support/StandInDependencies.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QApplicationStateChangeEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -44,7 +52,8 @@ struct DetailPaneTest : ::testing::Test {
     env.picker = ProjectPicker{[](QWidget*, ProjectPicker::Picked) {}};
     env.projectPane = projectDetailPane;
     env.physicalMemory = [] { return 16ull << 30; };
-    env.startAgent = [](Store<AppFeature>&) {};
+    env.attachAgent = [](Store<AppFeature>&) {};
+    env.startAgent = [] {};
     env.stopAgent = [] {};
     env.terminateTools = [] {};
     env.exitApplication = [] {};
@@ -213,6 +222,36 @@ TEST_F(DetailPaneTest, SwitchingProjectsGivesAFreshPaneAndRebindsTheToolbar) {
   EXPECT_FALSE(app.store().state().projects.find(first)->pendingReset);
   EXPECT_EQ(app.store().state().projects.find(second)->pendingReset, ResetKind::killStuck);
   app.store().send(AppFeature::ProjectsAction{second, ProjectFeature::ResetCancelled{}});
+}
+
+// Launched with the agent API switched off, then switched on in the Agents tab as a user does: the server answers,
+// since its router was attached to the root store at launch.
+TEST_F(DetailPaneTest, TheAgentAPISwitchedOnInSettingsAfterALaunchWithItOffAnswers) {
+  auto env = environment();
+  env.dependencies.defaults->set(AgentSettingsPresenter::enabledKey, DefaultsValue(false));
+  const Dependencies dependencies = env.dependencies;
+  AgentServer server(0);
+  QtMainQueue agentQueue(qApp);
+  env.attachAgent = [&](Store<AppFeature>& store) { server.attach(store, agentQueue, dependencies); };
+  env.startAgent = [&] { server.start(); };
+  env.stopAgent = [&] { server.stop(); };
+  CorvaleApp app(std::move(env));
+  app.launch();
+  EXPECT_EQ(server.statusDescription(), "Not running");
+
+  AgentSettingsTab tab(dependencies.shared->appStorage<bool>(AgentSettingsPresenter::enabledKey, true), server);
+  auto* toggle = tab.findChild<QCheckBox*>("agentSettings.enabled");
+  ASSERT_FALSE(toggle->isChecked());
+  toggle->click();
+  ASSERT_TRUE(waitFor([&] { return server.statusDescription().starts_with("Running at "); }));
+  auto answer = std::async(std::launch::async, [port = server.port()] {
+    return testing::exchange(port, "GET /status HTTP/1.1\r\n\r\n");
+  });
+  // The router answers on this thread's event loop.
+  ASSERT_TRUE(waitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }));
+  std::string response = answer.get();
+  EXPECT_EQ(testing::statusOf(response), 200) << response;
+  server.stop();
 }
 
 }  // namespace

@@ -59,15 +59,19 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
     const char* name;
     std::string destination;
     std::vector<Simulator> simulators;
-    std::vector<Device> devices;
+    std::optional<std::vector<Device>> devices;  // nothing: no device listing has answered yet
     bool passes;
   };
+  const Device phone{"DEV-1", "Phone", "iOS 18.1"};
   std::vector<Case> cases = {
-      {"listed simulator", "SIM-1", {simulator("SIM-1")}, {}, true},
-      {"listed device", "DEV-1", {simulator("SIM-1")}, {Device{"DEV-1", "Phone", "iOS 18.1"}}, true},
-      {"nothing listed yet", "GONE", {}, {}, true},
-      {"the Mac", Project::macDestinationID, {simulator("SIM-1")}, {}, true},
-      {"stale", "GONE", {simulator("SIM-1")}, {Device{"DEV-1", "Phone", "iOS 18.1"}}, false},
+      {"listed simulator", "SIM-1", {simulator("SIM-1")}, std::vector<Device>{}, true},
+      {"listed device", "DEV-1", {simulator("SIM-1")}, std::vector{phone}, true},
+      {"nothing listed yet", "GONE", {}, std::nullopt, true},
+      {"the Mac", Project::macDestinationID, {simulator("SIM-1")}, std::vector<Device>{}, true},
+      {"device destination, simulators listed, devices not yet listed", "DEV-1", {simulator("SIM-1")}, std::nullopt,
+       true},
+      {"stale", "GONE", {simulator("SIM-1")}, std::vector{phone}, false},
+      {"stale, no device listed", "GONE", {simulator("SIM-1")}, std::vector<Device>{}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +80,10 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
     auto initial = h.state();
     initial.project.destinationUDID = c.destination;
     for (const auto& s : c.simulators) initial.availableSimulators.append(s);
-    for (const auto& d : c.devices) initial.availableDevices.append(d);
+    if (c.devices) {
+      for (const auto& d : *c.devices) initial.availableDevices.append(d);
+      initial.devicesListed = true;
+    }
     auto store = h.store(initial);
     if (c.passes) {
       store->send(PF::BuildTapped{}, [](PF::State& s) {

@@ -114,7 +114,10 @@ TEST(ProjectFeatureMetadata, AppearingLoadsWhatIsMissingAndFillsInTheProject) {
   store->receive(PF::SlimStatusLoaded{{{"SIM-B", SimulatorSlimStatus{2, footprint}}}});
 
   devicesGate->open();
-  store->receive(PF::DevicesResponse{devices}, [&](PF::State& s) { s.availableDevices.append(devices[0]); });
+  store->receive(PF::DevicesResponse{devices}, [&](PF::State& s) {
+    s.availableDevices.append(devices[0]);
+    s.devicesListed = true;
+  });
   store->finish();
 }
 
@@ -251,7 +254,7 @@ TEST(ProjectFeatureMetadata, AListingArrivingAfterAFailedSimulatorListStillFills
   });
   store->receive<PF::DelegateAction>();
   devicesGate->open();
-  store->receive(PF::DevicesResponse{});
+  store->receive(PF::DevicesResponse{}, [](PF::State& s) { s.devicesListed = true; });
   store->finish();
 }
 
@@ -473,6 +476,7 @@ TEST(ProjectFeatureMetadata, EveryChoiceIsSavedInTheProjectList) {
     project.destinationUDID = "SIM-GONE";
     auto initial = h.state(project);
     initial.availableSimulators.append(simulator("SIM-A"));
+    initial.devicesListed = true;
     auto store = testing::rootStore(h, initial);
     Project want = project;
     c.change(want);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/Paths.h"
+
+#include <QLockFile>
+#include <string>
+
+namespace corvale {
+
+// One Corvale per storage folder: each process reads projects.json and defaults.json once and rewrites them whole
+// from its own copy, so a second one on the same folder would drop what the first adds. Held from launch until the
+// process ends; a lock left by a process that crashed is taken over.
+class StorageLock {
+ public:
+  // Takes the lock in the storage folder, creating the folder when it is missing.
+  explicit StorageLock(const Paths& paths);
+  StorageLock(const StorageLock&) = delete;
+  StorageLock& operator=(const StorageLock&) = delete;
+
+  // Another running Corvale holds the folder. A folder where no lock can be made (not writable) counts as free:
+  // nothing can be saved there either.
+  bool isHeldElsewhere() const { return m_heldElsewhere; }
+
+  // What a second launch tells the user on standard error.
+  static std::string alreadyRunningMessage(const Paths& paths);
+
+ private:
+  QLockFile m_lock;
+  bool m_heldElsewhere = false;
+};
+
+}  // namespace corvale

@@ -1,0 +1,110 @@
+// Launches of the real application on one temporary home: one Corvale per storage folder.
+#include "clients/ChildProcess.h"
+#include "features/MinimumVersionStore.h"
+#include "support/StoragePaths.h"
+
+#include "support/Eventually.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace corvale {
+namespace {
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+// One launch of the application with HOME at the test's folder, its output collected until it exits.
+struct Launch {
+  std::shared_ptr<ChildProcess> process;
+  std::string output;
+  std::int32_t status = -1;
+  std::thread reader;
+
+  Launch(const testing::TemporaryFolder& home, std::vector<std::string> arguments = {}) {
+    std::vector<std::string> command = {"HOME=" + home.path().string(), "QT_QPA_PLATFORM=offscreen",
+                                        "CORVALE_TOOL_ROOT=" + (home / "no-tools").string(), CORVALE_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto spawned = ChildProcess::spawn("/usr/bin/env", command, std::nullopt);
+    if (!spawned.hasValue()) throw std::runtime_error("could not start the application");
+    process = spawned.value();
+    reader = std::thread([this] { status = process->readUntilExit([this](std::string_view bytes) { output += bytes; }); });
+  }
+  ~Launch() {
+    if (reader.joinable()) {
+      process->terminate();
+      reader.join();
+    }
+  }
+  // Its exit status once it has exited; -1 when it still runs after the test's patience.
+  std::int32_t exited() {
+    if (!testing::eventually([&] { return !process->isRunning(); })) return -1;
+    reader.join();
+    return status;
+  }
+};
+
+struct StorageLockTest : ::testing::Test {
+  testing::TemporaryFolder home;
+  StoragePaths storage{Paths::forHome(home.path())};
+  std::filesystem::path lockFile = storage.file("corvale.lock");
+  // Written compactly, as Corvale never writes it: any rewrite shows.
+  const std::string projects =
+      R"([{"configuration":"Debug","id":"11111111-2222-3333-4444-555555555555","name":"Shop","path":"/nowhere/Shop.xcodeproj"}])";
+
+  void SetUp() override {
+    home.write(storage.projectsFile().lexically_relative(home.path()), projects);
+    // No agent API on the machine's port 4747; onboarding not finished, so no update check goes out.
+    home.write(storage.file("defaults.json").lexically_relative(home.path()), R"({"corvale.agentServerEnabled": false})");
+  }
+
+  // The pid written in the lock file, 0 while there is none.
+  long lockHolder() const {
+    std::ifstream in(lockFile);
+    long pid = 0;
+    in >> pid;
+    return pid;
+  }
+};
+
+TEST_F(StorageLockTest, ASecondLaunchHandsInItsFloorTellsTheUserAndExits) {
+  Launch first(home);
+  ASSERT_TRUE(testing::eventually([&] { return lockHolder() == first.process->pid(); }));
+
+  Launch second(home, {"--minimum-version", "9.0", "42"});
+  EXPECT_EQ(second.exited(), 1);
+  EXPECT_NE(second.output.find("Corvale is already running on " + storage.folder().string() + "\n"), std::string::npos)
+      << second.output;
+  EXPECT_EQ(readAll(storage.projectsFile()), projects);
+  auto floor = MinimumVersionStore::at(storage.paths).stored();
+  ASSERT_TRUE(floor);
+  EXPECT_EQ(*floor, (MinimumVersion{"9.0", 42}));
+  EXPECT_EQ(lockHolder(), first.process->pid()) << "the first keeps the folder";
+
+  first.process->terminate();  // the quit path: nothing runs, so it ends at once
+  EXPECT_EQ(first.exited(), 0) << first.output;
+}
+
+TEST_F(StorageLockTest, ALockLeftByACrashedCorvaleDoesNotBlockTheNextLaunch) {
+  {
+    Launch crashed(home);
+    ASSERT_TRUE(testing::eventually([&] { return lockHolder() == crashed.process->pid(); }));
+    ::kill(crashed.process->pid(), SIGKILL);
+    EXPECT_EQ(crashed.exited(), SIGKILL);
+  }
+  ASSERT_TRUE(std::filesystem::exists(lockFile)) << "the crash left its lock behind";
+  Launch next(home);
+  EXPECT_TRUE(testing::eventually([&] { return lockHolder() == next.process->pid(); })) << next.output;
+}
+
+}  // namespace
+}  // namespace corvale
