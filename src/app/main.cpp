@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
   corvale::StorageLock lock(paths);
   if (!corvale::applyMinimumVersionOption(argc, argv, paths)) return 2;
   if (lock.isHeldElsewhere()) {
-    // The floor is stored above; the running one loads it as it always does, when its window comes on screen.
+    // Not a failure: the floor is stored above, and the running one loads it as it always does, when its window
+    // comes on screen.
     std::fprintf(stderr, "%s\n", corvale::StorageLock::alreadyRunningMessage(paths).c_str());
-    return 1;
+    return 0;
   }
   corvale::CorvaleApp app(corvale::CorvaleApp::Environment::live());
   app.launch();

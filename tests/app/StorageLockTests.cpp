@@ -81,7 +81,7 @@ TEST_F(StorageLockTest, ASecondLaunchHandsInItsFloorTellsTheUserAndExits) {
   ASSERT_TRUE(testing::eventually([&] { return lockHolder() == first.process->pid(); }));
 
   Launch second(home, {"--minimum-version", "9.0", "42"});
-  EXPECT_EQ(second.exited(), 1);
+  EXPECT_EQ(second.exited(), 0);
   EXPECT_NE(second.output.find("Corvale is already running on " + storage.folder().string() + "\n"), std::string::npos)
       << second.output;
   EXPECT_EQ(readAll(storage.projectsFile()), projects);
