@@ -90,6 +90,9 @@ struct FakeRoad {
       note("launch --console " + udid + " " + bundle);
       return consoleAfter(simctlLaunched);
     };
+    h.deps.simulatorClient.terminate = [=](const std::string& udid, const std::string& bundle, std::stop_token) {
+      return simctl("terminate", "terminate " + udid + " " + bundle);
+    };
     h.deps.slimClient.ensure = [=, progress = progress, failure = ensureFailure, gate = ensureGate](
                                    const std::string& udid, const std::set<std::string>& labels,
                                    const SlimClient::Progress& report, std::stop_token token) -> Result<SlimOutcome, SlimFailure> {
@@ -119,14 +122,18 @@ Simulator listedSimulator(std::string runtime = "iOS 18.2") {
   return Simulator{"SIM-1", "iPhone 16", std::move(runtime), Simulator::State::booted, true};
 }
 
-// Build & Run until the build has succeeded and the install road has begun.
-void buildSucceeds(TestStore<PF>& store) {
+void buildAndRunStarts(TestStore<PF>& store) {
   store.send(PF::BuildAndRunTapped{}, [](PF::State& s) {
     s.phase = BuildPhase::building;
     s.runAfterBuild = true;
     s.runProject = s.project;
     s.startedAt = testDate();
   });
+}
+
+// Build & Run until the build has succeeded and the install road has begun.
+void buildSucceeds(TestStore<PF>& store) {
+  buildAndRunStarts(store);
   store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
 }
 
@@ -154,6 +161,23 @@ void appExited(TestStore<PF>& store) {
     s.runningBundleID.reset();
     s.lastFinishedAt = testDate();
     s.statusMessage = "App exited.";
+  });
+}
+
+// Stop while the app's console is attached.
+void stopped(TestStore<PF>& store) {
+  store.send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Stopped.";
+    s.runningBundleID.reset();
+  });
+}
+
+// The console is read off the main thread with no action per line: waits until the log holds `text`.
+bool logHolds(const ProjectHarness& h, const std::string& text) {
+  return testing::eventually([&] {
+    return LogStore::tail(h.deps.paths, ProjectHarness::sampleProject().id).find(text) != std::string::npos;
   });
 }
 
@@ -354,11 +378,6 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
     continuation.yield(BuildEvent::output("still running"));
     return std::move(stream);
   };
-  auto terminated = std::make_shared<std::vector<std::string>>();
-  h.deps.simulatorClient.terminate = [terminated](const std::string& udid, const std::string& bundle, std::stop_token) {
-    terminated->push_back(udid + " " + bundle);
-    return SimulatorClient::Done(std::monostate{});
-  };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
   auto store = h.store(initial);
@@ -366,17 +385,11 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   needsRecorded(*store, {});
   installed(*store);
   consoleAttached(*store);
-  // The console is read off the main thread with no action per line: wait until its first line is kept.
-  ASSERT_TRUE(testing::eventually(
-      [&] { return LogStore::tail(h.deps.paths, initial.project.id).find("still running") != std::string::npos; }));
-  store->send(PF::StopTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::cancelled;
-    s.lastFinishedAt = testDate();
-    s.statusMessage = "Stopped.";
-    s.runningBundleID.reset();
-  });
+  ASSERT_TRUE(logHolds(h, "still running"));
+  stopped(*store);
   store->finish();
-  EXPECT_EQ(*terminated, std::vector<std::string>{"SIM-9 " + bundleID});
+  auto calls = road.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "terminate SIM-9 " + bundleID), 1);
   std::lock_guard lock(console->first);
   EXPECT_TRUE(console->second);
   EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), simctlLaunched + "\nstill running\n");
@@ -399,11 +412,6 @@ TEST(ProjectFeatureRun, ARunInstallsLaunchesAndStopsWhatWasBuiltWhateverIsPicked
     resolved->push_back(project);
     return Result<AppProduct, XcodeError>(product);
   };
-  auto terminated = std::make_shared<std::vector<std::string>>();
-  h.deps.simulatorClient.terminate = [terminated](const std::string& udid, const std::string& bundle, std::stop_token) {
-    terminated->push_back(udid + " " + bundle);
-    return SimulatorClient::Done(std::monostate{});
-  };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-1";
   initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
@@ -412,12 +420,7 @@ TEST(ProjectFeatureRun, ARunInstallsLaunchesAndStopsWhatWasBuiltWhateverIsPicked
   initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
   const Project built = initial.project;
   auto store = h.store(initial);
-  store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::building;
-    s.runAfterBuild = true;
-    s.runProject = s.project;
-    s.startedAt = testDate();
-  });
+  buildAndRunStarts(*store);
   for (const PF::Action& pick : {PF::Action{PF::SimulatorSelected{"DEV-1"}}, PF::Action{PF::SimulatorSelected{"SIM-2"}},
                                  PF::Action{PF::SchemeSelected{"ShopKit"}}, PF::Action{PF::ConfigurationSelected{"Release"}}}) {
     store->send(pick, [&](PF::State& s) {
@@ -432,23 +435,17 @@ TEST(ProjectFeatureRun, ARunInstallsLaunchesAndStopsWhatWasBuiltWhateverIsPicked
   store->receive(PF::SimulatorNeedsInferred{{}});  // unchanged: nothing reported
   installed(*store);
   consoleAttached(*store);
-  ASSERT_TRUE(testing::eventually(
-      [&] { return LogStore::tail(h.deps.paths, initial.project.id).find("still running") != std::string::npos; }));
-  store->send(PF::StopTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::cancelled;
-    s.lastFinishedAt = testDate();
-    s.statusMessage = "Stopped.";
-    s.runningBundleID.reset();
-  });
+  ASSERT_TRUE(logHolds(h, "still running"));
+  stopped(*store);
   store->finish();
 
   ASSERT_EQ(resolved->size(), 1u);
   EXPECT_EQ(resolved->front(), built);
   auto calls = road.calls();
-  for (const std::string& call : {"install SIM-1 " + appPath, "launch --console SIM-1 " + bundleID})
+  for (const std::string& call :
+       {"install SIM-1 " + appPath, "launch --console SIM-1 " + bundleID, "terminate SIM-1 " + bundleID})
     EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
   for (const auto& call : calls) EXPECT_EQ(call.find("SIM-2"), std::string::npos) << call;
-  EXPECT_EQ(*terminated, std::vector<std::string>{"SIM-1 " + bundleID});
 }
 
 TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
@@ -468,21 +465,17 @@ TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
   buildSucceeds(*store);
   needsRecorded(*store, {});
   installed(*store);
+  feed.yield(BuildEvent::output(simctlLaunched));
   consoleAttached(*store);
   feed.yield(BuildEvent::output("tick 1"));
-  ASSERT_TRUE(testing::eventually([&] { return log() == "tick 1\n"; }));
+  ASSERT_TRUE(testing::eventually([&] { return log() == simctlLaunched + "\ntick 1\n"; }));
   store->send(PF::ClearLogTapped{}, [](PF::State& s) { s.statusMessage.reset(); });
   ASSERT_TRUE(testing::eventually([&] { return log().empty(); }));
   feed.yield(BuildEvent::output("tick 2"));
   ASSERT_TRUE(testing::eventually([&] { return log() == "tick 2\n"; }));
   store->send(PF::RefreshLogTail{});
   store->receive(PF::LogTailLoaded{"tick 2\n"}, [](PF::State& s) { s.logTail = "tick 2\n"; });
-  store->send(PF::StopTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::cancelled;
-    s.lastFinishedAt = testDate();
-    s.statusMessage = "Stopped.";
-    s.runningBundleID.reset();
-  });
+  stopped(*store);
   store->finish();
 }
 
@@ -680,12 +673,7 @@ TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
     if (c.ranBefore) initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
     initial.availableSimulators.append(listedSimulator());
     auto store = h.store(initial);
-    store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
-      s.phase = BuildPhase::building;
-      s.runAfterBuild = true;
-      s.runProject = s.project;
-      s.startedAt = testDate();
-    });
+    buildAndRunStarts(*store);
     if (!c.ranBefore) {
       buildGate->open();
       store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
