@@ -5,6 +5,11 @@
 
 namespace corvale {
 
+bool isDevicectlLaunchLine(std::string_view line, std::string_view bundleIdentifier) {
+  std::string launched = "Launched application with " + std::string(bundleIdentifier) + " bundle identifier.";
+  return line.find(launched) != std::string_view::npos;
+}
+
 DeviceClient DeviceClient::live(ToolPaths tools) {
   DeviceClient client;
   client.list = [tools](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {

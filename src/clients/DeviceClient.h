@@ -10,6 +10,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,5 +31,9 @@ struct DeviceClient {
   // Every operation fails the running test unless the test replaces it.
   static DeviceClient test();
 };
+
+// Whether `line` is devicectl's "Launched application with <bundle id> bundle identifier.", printed once the app
+// runs. Until then the console belongs to devicectl, and a non-zero exit means it refused to launch the app.
+bool isDevicectlLaunchLine(std::string_view line, std::string_view bundleIdentifier);
 
 }  // namespace corvale

@@ -4,6 +4,8 @@
 #include "models/SimctlParser.h"
 #include "runtime/IssueReporting.h"
 
+#include <algorithm>
+
 namespace corvale {
 
 namespace {
@@ -51,6 +53,12 @@ Result<std::vector<Simulator>, SimulatorError> listDevices(const ToolPaths& tool
 }
 
 }  // namespace
+
+bool isSimctlLaunchLine(std::string_view line, std::string_view bundleIdentifier) {
+  if (!line.starts_with(bundleIdentifier) || !line.substr(bundleIdentifier.size()).starts_with(": ")) return false;
+  std::string_view pid = line.substr(bundleIdentifier.size() + 2);
+  return !pid.empty() && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 SimulatorClient::Done bootSimulator(const ToolPaths& tools, const std::string& udid, std::stop_token token) {
   return runTolerating(tools, {"bootstatus", udid, "-b"}, "current state: Booted", std::move(token));

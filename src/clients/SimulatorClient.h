@@ -11,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct SimulatorClient {
   // Every operation fails the running test unless the test replaces it.
   static SimulatorClient test();
 };
+
+// Whether `line` is the "<bundle id>: <pid>" that `simctl launch` prints once the app runs. Until then the console
+// belongs to simctl, and a non-zero exit means it refused to launch the app.
+bool isSimctlLaunchLine(std::string_view line, std::string_view bundleIdentifier);
 
 // Boots the simulator unless it is booted and returns once it has finished booting. Already booted is success.
 SimulatorClient::Done bootSimulator(const ToolPaths& tools, const std::string& udid, std::stop_token token = {});

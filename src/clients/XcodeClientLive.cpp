@@ -93,8 +93,11 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
     return launched(Shell::capture(tools.open(), {archivePath}, std::nullopt, token));
   };
 
-  client.launchMacApp = [tools](const std::string& appPath, std::stop_token token) {
-    return launched(Shell::capture(tools.open(), {appPath}, std::nullopt, token));
+  // Unlike the other openings, a refusal matters here: the run would otherwise report an app that never started.
+  client.launchMacApp = [tools](const std::string& appPath, std::stop_token token) -> Result<Done, XcodeError> {
+    auto result = Shell::capture(tools.open(), {appPath}, std::nullopt, token);
+    if (result && result->exitCode != 0) return Failure{XcodeError::openFailed(std::move(result->output))};
+    return launched(result);
   };
 
   return client;

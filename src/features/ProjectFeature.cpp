@@ -117,6 +117,7 @@ void to_json(nlohmann::json& json, const ProjectFeature::State& state) {
       {"elapsed", state.elapsed},
       {"lastFinishedAt", optionalDate(state.lastFinishedAt)},
       {"runAfterBuild", state.runAfterBuild},
+      {"runProject", state.runProject ? nlohmann::json(*state.runProject) : nlohmann::json()},
       {"pendingReset", state.pendingReset ? nlohmann::json(std::string(rawValue(*state.pendingReset))) : nlohmann::json()},
       {"statusMessage", state.statusMessage ? nlohmann::json(*state.statusMessage) : nlohmann::json()},
       {"iconImageData", state.iconImageData ? nlohmann::json(state.iconImageData->size()) : nlohmann::json()},

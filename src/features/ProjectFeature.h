@@ -56,6 +56,9 @@ class ProjectFeature {
     double elapsed = 0;
     std::optional<Date> lastFinishedAt;
     bool runAfterBuild = false;
+    // The project as the Build & Run in flight was built: its install, launch and Stop go there, whatever is picked
+    // meanwhile.
+    std::optional<Project> runProject;
     std::optional<ResetKind> pendingReset;
     std::optional<std::string> statusMessage;
     std::optional<Bytes> iconImageData;
@@ -276,7 +279,8 @@ class ProjectFeature {
 
   // Simulator preparation (memory reduction before Build & Run), memory changes, install and launch.
   // (run road: ProjectFeatureSlim.cpp, ProjectFeatureRun.cpp)
-  std::optional<SlimPlan> makeSlimPlan(const State& state) const;
+  // None when `destination` names no listed simulator.
+  std::optional<SlimPlan> makeSlimPlan(const State& state, const std::optional<std::string>& destination) const;
   E prepareSimulator(const UUID& projectID, const SlimPlan& plan) const;
   E installAndLaunch(const Project& project, bool isDevice, std::optional<SlimPlan> plan) const;
   static std::set<SlimNeed> otherProjectsNeeds(const std::string& simulatorID, const State& state);

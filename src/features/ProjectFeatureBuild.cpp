@@ -85,6 +85,7 @@ Effect<Action> ProjectFeature::startPipeline(State& state, bool run) const {
   state.startedAt = now;
   state.elapsed = 0;
   state.runningBundleID.reset();
+  state.runProject = run ? std::optional(state.project) : std::nullopt;
   // A build replacing an archive in flight must not be settled as that archive.
   state.isArchiving = false;
 
@@ -97,7 +98,7 @@ Effect<Action> ProjectFeature::startPipeline(State& state, bool run) const {
                     }).cancellable(CancelIDs::build(id), true));
   effects.push_back(elapsedTimer().cancellable(CancelIDs::timer(id), true));
   if (run)
-    if (auto plan = makeSlimPlan(state))
+    if (auto plan = makeSlimPlan(state, state.project.destinationUDID))
       effects.push_back(prepareSimulator(id, *plan).cancellable(CancelIDs::prepare(id), true));
   return E::merge(std::move(effects));
 }
@@ -154,9 +155,13 @@ Effect<Action> ProjectFeature::handleBuildEvent(State& state, bool success) cons
   }
   if (success) {
     state.phase = BuildPhase::installing;
-    return E::merge({std::move(stopTimer),
-                     installAndLaunch(state.project, state.selectedDevice().has_value(), makeSlimPlan(state))
-                         .cancellable(CancelIDs::build(id))});
+    // What was built is what gets installed: a destination, scheme or configuration picked during the build is for
+    // the next run. Attaching the console is no part of the build, so the choice made now holds.
+    Project built = state.runProject.value_or(state.project);
+    built.attachOnRun = state.project.attachOnRun;
+    bool isDevice = built.destinationUDID && state.availableDevices.contains(*built.destinationUDID);
+    auto plan = makeSlimPlan(state, built.destinationUDID);
+    return E::merge({std::move(stopTimer), installAndLaunch(built, isDevice, std::move(plan)).cancellable(CancelIDs::build(id))});
   }
   state.phase = BuildPhase::failed;
   state.lastFinishedAt = now;
@@ -174,8 +179,10 @@ Effect<Action> ProjectFeature::on(State& state, const StopTapped&) const {
   effects.push_back(E::cancel(CancelIDs::build(id)));
   effects.push_back(E::cancel(CancelIDs::timer(id)));
   effects.push_back(E::cancel(CancelIDs::prepare(id)));
-  if (state.runningBundleID && state.project.destinationUDID) {
-    effects.push_back(E::run([simulators = m_simulatorClient, udid = *state.project.destinationUDID,
+  // The app runs where its Build & Run put it, whatever is picked now.
+  std::optional<std::string> runDestination = state.runProject ? state.runProject->destinationUDID : std::nullopt;
+  if (state.runningBundleID && runDestination) {
+    effects.push_back(E::run([simulators = m_simulatorClient, udid = *runDestination,
                               bundleID = *state.runningBundleID](const Send<Action>& send) {
       simulators.terminate(udid, bundleID, send.token());  // failures are of no interest once stopped
     }));

@@ -20,17 +20,44 @@ std::vector<std::string> sortedRawValues(const std::set<SlimNeed>& needs) {
   return names;
 }
 
+// How a console tool says that the app runs, and how its refusal to launch it reads.
+struct ConsoleTool {
+  bool (*isLaunchLine)(std::string_view line, std::string_view bundleIdentifier);
+  std::string (*refusal)(std::string output);
+};
+
+const ConsoleTool simctlConsole{isSimctlLaunchLine, [](std::string output) {
+                                  return SimulatorError::commandFailed(std::move(output)).description();
+                                }};
+const ConsoleTool devicectlConsole{isDevicectlLaunchLine, [](std::string output) {
+                                     return DeviceError::commandFailed(std::move(output)).description();
+                                   }};
+
 // Appends the app's console to the project's log until the app ends or the run is cancelled. Lines stay in the
-// file; the console view reads its tail.
-void followConsole(EventStream<BuildEvent> stream, const Paths& paths, const UUID& projectID, const Send<Action>& send) {
+// file; the console view reads its tail. The run is under way once the tool says the app runs; a tool that ends
+// with a non-zero status before that refused the launch.
+void followConsole(EventStream<BuildEvent> stream, const ConsoleTool& tool, const std::string& bundleID,
+                   const Paths& paths, const UUID& projectID, const Send<Action>& send) {
   auto writer = LogStore::Writer::make(LogStore::url(paths, projectID), false);
+  bool started = false;
+  std::string toolOutput;  // what the tool printed before the app ran
   while (!send.cancelled()) {
     auto event = stream.next(send.token());
     if (!event) break;
     if (auto* output = std::get_if<BuildEvent::Output>(&event->value)) {
       if (writer) writer->write(output->line);
-    } else if (std::holds_alternative<BuildEvent::Finished>(event->value)) {
-      send(ProjectFeature::RunFinished{});  // whatever the app's exit status
+      if (started) continue;
+      if (tool.isLaunchLine(output->line, bundleID)) {
+        started = true;
+        send(ProjectFeature::RunStarted{bundleID});
+        continue;
+      }
+      toolOutput += output->line + '\n';
+      // Only the last lines are shown; a tool that never names the launch must not grow this without end.
+      if (toolOutput.size() > 65536) toolOutput.erase(0, toolOutput.size() - 32768);
+    } else if (auto* finished = std::get_if<BuildEvent::Finished>(&event->value)) {
+      if (!started && finished->exitCode != 0) send(ProjectFeature::PipelineFailed{tool.refusal(std::move(toolOutput))});
+      else send(ProjectFeature::RunFinished{});  // whatever the app's exit status
     } else if (auto* failed = std::get_if<BuildEvent::FailedToStart>(&event->value)) {
       send(ProjectFeature::PipelineFailed{failed->message});
     }
@@ -64,9 +91,8 @@ Effect<Action> ProjectFeature::installAndLaunch(const Project& project, bool isD
       if (auto installed = devices.install(destination, appPath, send.token()); !installed)
         return fail(installed.error().description());
       send(InstallFinished{});
-      send(RunStarted{bundleID});
       if (send.cancelled()) return;
-      followConsole(devices.launchStreaming(destination, bundleID), paths, project.id, send);
+      followConsole(devices.launchStreaming(destination, bundleID), devicectlConsole, bundleID, paths, project.id, send);
       return;
     }
 
@@ -85,9 +111,8 @@ Effect<Action> ProjectFeature::installAndLaunch(const Project& project, bool isD
     send(InstallFinished{});
 
     if (project.attachOnRun.value_or(true)) {
-      send(RunStarted{bundleID});
       if (send.cancelled()) return;
-      followConsole(simulators.launchStreaming(destination, bundleID), paths, project.id, send);
+      followConsole(simulators.launchStreaming(destination, bundleID), simctlConsole, bundleID, paths, project.id, send);
       return;
     }
     if (auto launched = simulators.launch(destination, bundleID, send.token()); !launched)
@@ -129,7 +154,8 @@ Effect<Action> ProjectFeature::on(State& state, const PipelineFailed& failed) co
   state.lastFinishedAt = m_date();
   state.statusMessage = failed.message;
   if (state.isLogExpanded) appendLog(state, "Run failed: " + failed.message);
-  return E::none();
+  // A preparation still running would put its progress over the failure.
+  return E::cancel(CancelIDs::prepare(state.project.id));
 }
 
 // The needs are kept in the project so the next preparation, and other projects on the same simulator, see them.

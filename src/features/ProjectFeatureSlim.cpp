@@ -23,8 +23,8 @@ std::optional<SimulatorFootprint> footprintOf(const SlimClient& slim, const std:
 
 }  // namespace
 
-std::optional<SlimPlan> ProjectFeature::makeSlimPlan(const State& state) const {
-  auto simulator = state.selectedSimulator();
+std::optional<SlimPlan> ProjectFeature::makeSlimPlan(const State& state, const std::optional<std::string>& destination) const {
+  const Simulator* simulator = destination ? state.availableSimulators.find(*destination) : nullptr;
   if (!simulator) return std::nullopt;
   SlimSettings settings = state.slimSettings.get();
   return SlimPlan{

@@ -114,6 +114,25 @@ TEST_F(AgentAPIIntegration, PythonRunWaitSettles) {
   EXPECT_NE(out.find("200 text/plain; charset=utf-8 True"), std::string::npos) << out;
 }
 
+// simctl installs the app and then will not launch it: a waiting run answers with that failure.
+TEST_F(AgentAPIIntegration, RunWaitReportsALaunchTheToolRefused) {
+  const std::string udid = fake.simulators().front().udid;
+  fake.fail("xcrun", {"simctl", "launch"},
+            {"An error was encountered processing the command (domain=FBSOpenApplicationServiceErrorDomain, code=4):",
+             "The request to open \"co.pointfree.SyncUps\" failed."},
+            4);
+  ASSERT_TRUE(testing::eventually([&] { return main.sync([&] { return !store->state().simulators.empty(); }); }));
+  const std::string body = "{\"destination\": \"" + udid + "\"}";
+  auto answer = testing::exchange(port, "POST /projects/SyncUps/run?wait=true HTTP/1.1\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body);
+  ASSERT_EQ(testing::statusOf(answer), 200) << answer;
+  json project = json::parse(testing::bodyOf(answer));
+  EXPECT_EQ(project["phase"], "failed");
+  EXPECT_EQ(project["status"], "simctl failed:\nAn error was encountered processing the command "
+                               "(domain=FBSOpenApplicationServiceErrorDomain, code=4):\nThe request to open "
+                               "\"co.pointfree.SyncUps\" failed.");
+}
+
 TEST_F(AgentAPIIntegration, NodeFetchReadsStatusAndProject) {
   if (!onPath("node")) GTEST_SKIP() << "node is not on this machine";
   std::string script =

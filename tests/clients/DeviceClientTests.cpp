@@ -114,6 +114,18 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
   EXPECT_THAT(std::vector(events.begin() + 2, events.end()), ElementsAre("output(one)", "output(two)", "finished(0)"));
 }
 
+TEST(DevicectlLaunchLine, NamesTheAppsBundleIdentifier) {
+  struct Case {
+    std::string line;
+    bool launched;
+  };
+  for (const auto& c : std::vector<Case>{{"Launched application with " + kBundle + " bundle identifier.", true},
+                                          {"Launched application with " + kBundle + ".Widget bundle identifier.", false},
+                                          {"ERROR: The application failed to launch. (com.apple.dt.CoreDeviceError error 10002.)", false},
+                                          {"         BundleIdentifier = " + kBundle, false}})
+    EXPECT_EQ(isDevicectlLaunchLine(c.line, kBundle), c.launched) << c.line;
+}
+
 TEST(DeviceClientWithoutTools, LaunchFailures) {
   auto client = DeviceClient::live(ToolPaths::withRoot("/nonexistent-corvale-tool-root"));
   auto list = client.list({});

@@ -274,6 +274,20 @@ TEST_F(SimulatorClientTest, StateOfOneSimulator) {
   EXPECT_EQ(failed.error().description(), "simctl failed:\nCoreSimulatorService connection became invalid.");
 }
 
+TEST(SimctlLaunchLine, IsTheAppsBundleIdentifierAndPid) {
+  struct Case {
+    std::string line;
+    bool launched;
+  };
+  for (const auto& c : std::vector<Case>{{kBundle + ": 4242", true},
+                                          {kBundle + ": ", false},
+                                          {kBundle + ": 42a", false},
+                                          {kBundle + ".Widget: 4242", false},
+                                          {"com.example: 4242", false},
+                                          {"An error was encountered processing the command (code=4):", false}})
+    EXPECT_EQ(isSimctlLaunchLine(c.line, kBundle), c.launched) << c.line;
+}
+
 TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
   auto simulators = SimulatorClient::live(missingTools());
   using Done = SimulatorClient::Done;

@@ -244,6 +244,19 @@ TEST_F(XcodeClientLive, OpeningThings) {
                    }));
 }
 
+// open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a
+// file or an archive still notices only a tool that could not be started.
+TEST_F(XcodeClientLive, OnlyLaunchingAMacAppReportsWhatOpenRefused) {
+  const Project project = syncUps();
+  fake.fail("open", {}, {"The file /DD/SyncUps.app does not exist."}, 1);
+  EXPECT_TRUE(client.openInXcode(project, {}));
+  EXPECT_TRUE(client.openArchive("/A/SyncUps.xcarchive", {}));
+  auto launched = client.launchMacApp("/DD/SyncUps.app", {});
+  ASSERT_FALSE(launched);
+  EXPECT_EQ(launched.error().kind, XcodeError::Kind::openFailed);
+  EXPECT_EQ(launched.error().description(), "open failed:\nThe file /DD/SyncUps.app does not exist.");
+}
+
 TEST(XcodeClientLiveWithoutTools, LaunchFailuresAreReported) {
   testing::TemporaryFolder empty;
   auto client = XcodeClient::live(ToolPaths::withRoot(empty.path().string()), Paths::forHome(empty.path()));

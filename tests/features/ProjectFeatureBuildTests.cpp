@@ -270,6 +270,7 @@ TEST(ProjectFeatureBuild, StopTerminatesTheAttachedAppOnce) {
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-1";
   initial.phase = BuildPhase::running;
+  initial.runProject = initial.project;
   initial.runningBundleID = "com.example.Shop";
   auto store = h.store(initial);
   store->send(PF::StopTapped{}, [](PF::State& s) {
@@ -320,6 +321,7 @@ TEST(ProjectFeatureBuild, SuccessOfBuildAndRunMovesOnToInstalling) {
   store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
     s.phase = BuildPhase::building;
     s.runAfterBuild = true;
+    s.runProject = s.project;
     s.startedAt = testDate();
   });
   *h.now = testDate(7);

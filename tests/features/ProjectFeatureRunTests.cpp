@@ -17,6 +17,9 @@ PF::Action configChanged(const Project& project) { return PF::DelegateAction{PF:
 
 const std::string appPath = "/DerivedData/Shop/Build/Products/Debug-iphonesimulator/Shop.app";
 const std::string bundleID = "com.example.Shop";
+// What each console tool prints once the app runs.
+const std::string simctlLaunched = bundleID + ": 4242";
+const std::string devicectlLaunched = "Launched application with " + bundleID + " bundle identifier.";
 
 // Every client the install road calls, recording each call as one line and succeeding unless a step is named in
 // `failing`.
@@ -30,6 +33,7 @@ struct FakeRoad {
   std::shared_ptr<Record> record = std::make_shared<Record>();
   AppProduct product{appPath, bundleID, std::nullopt};
   std::vector<BuildEvent> console = {BuildEvent::output("hello from Shop"), BuildEvent::output("bye"), BuildEvent::finished(0)};
+  bool appStarts = true;  // the console tool names the launch before the console's lines
   std::set<std::string> failing;
   std::vector<std::string> progress;                     // what ensure reports before it ends
   std::optional<SlimFailure> ensureFailure;              // how ensure ends; success (changed, 40 off) otherwise
@@ -42,6 +46,11 @@ struct FakeRoad {
       record->calls.push_back(std::move(call));
     };
     auto failing = this->failing;
+    auto consoleAfter = [console = console, appStarts = appStarts](const std::string& launchLine) {
+      std::vector<BuildEvent> events = console;
+      if (appStarts) events.insert(events.begin(), BuildEvent::output(launchLine));
+      return ProjectHarness::streamOf(std::move(events));
+    };
     auto fails = [failing](const std::string& step) { return failing.contains(step); };
     h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
     h.deps.xcodeClient.resolveProduct = [=, product = product](const Project&, std::stop_token) -> Result<AppProduct, XcodeError> {
@@ -60,9 +69,9 @@ struct FakeRoad {
       if (fails("device install")) return Failure{DeviceError::commandFailed("ERROR: The device is locked.")};
       return std::monostate{};
     };
-    h.deps.deviceClient.launchStreaming = [=, console = console](const std::string& device, const std::string& bundle) {
+    h.deps.deviceClient.launchStreaming = [=](const std::string& device, const std::string& bundle) {
       note("device launch " + device + " " + bundle);
-      return ProjectHarness::streamOf(console);
+      return consoleAfter(devicectlLaunched);
     };
     auto simctl = [=](const std::string& step, const std::string& call) -> SimulatorClient::Done {
       note(call);
@@ -77,9 +86,12 @@ struct FakeRoad {
     h.deps.simulatorClient.launch = [=](const std::string& udid, const std::string& bundle, std::stop_token) {
       return simctl("launch", "launch " + udid + " " + bundle);
     };
-    h.deps.simulatorClient.launchStreaming = [=, console = console](const std::string& udid, const std::string& bundle) {
+    h.deps.simulatorClient.launchStreaming = [=](const std::string& udid, const std::string& bundle) {
       note("launch --console " + udid + " " + bundle);
-      return ProjectHarness::streamOf(console);
+      return consoleAfter(simctlLaunched);
+    };
+    h.deps.simulatorClient.terminate = [=](const std::string& udid, const std::string& bundle, std::stop_token) {
+      return simctl("terminate", "terminate " + udid + " " + bundle);
     };
     h.deps.slimClient.ensure = [=, progress = progress, failure = ensureFailure, gate = ensureGate](
                                    const std::string& udid, const std::set<std::string>& labels,
@@ -110,13 +122,18 @@ Simulator listedSimulator(std::string runtime = "iOS 18.2") {
   return Simulator{"SIM-1", "iPhone 16", std::move(runtime), Simulator::State::booted, true};
 }
 
-// Build & Run until the build has succeeded and the install road has begun.
-void buildSucceeds(TestStore<PF>& store) {
+void buildAndRunStarts(TestStore<PF>& store) {
   store.send(PF::BuildAndRunTapped{}, [](PF::State& s) {
     s.phase = BuildPhase::building;
     s.runAfterBuild = true;
+    s.runProject = s.project;
     s.startedAt = testDate();
   });
+}
+
+// Build & Run until the build has succeeded and the install road has begun.
+void buildSucceeds(TestStore<PF>& store) {
+  buildAndRunStarts(store);
   store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
 }
 
@@ -147,6 +164,23 @@ void appExited(TestStore<PF>& store) {
   });
 }
 
+// Stop while the app's console is attached.
+void stopped(TestStore<PF>& store) {
+  store.send(PF::StopTapped{}, [](PF::State& s) {
+    s.phase = BuildPhase::cancelled;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Stopped.";
+    s.runningBundleID.reset();
+  });
+}
+
+// The console is read off the main thread with no action per line: waits until the log holds `text`.
+bool logHolds(const ProjectHarness& h, const std::string& text) {
+  return testing::eventually([&] {
+    return LogStore::tail(h.deps.paths, ProjectHarness::sampleProject().id).find(text) != std::string::npos;
+  });
+}
+
 void launched(TestStore<PF>& store) {
   store.receive(PF::LaunchFinished{}, [](PF::State& s) {
     s.phase = BuildPhase::succeeded;
@@ -162,28 +196,29 @@ TEST(ProjectFeatureRun, EachDestinationRunsToItsFinalPhase) {
     std::optional<bool> attachOnRun;
     std::function<void(TestStore<PF>&)> road;  // what follows the successful build
     std::vector<std::string> calls;
-    bool consoleInLog;
+    std::string log;
   };
   const std::string sim = "SIM-9";  // not in the (empty) simulator list: no plan, still the simulator road
   std::vector<Case> cases = {
       {"the Mac", Project::macDestinationID, std::nullopt,
        [](TestStore<PF>& s) { installed(s); launched(s); },
-       {"resolveProduct", "launchMacApp " + appPath}, false},
+       {"resolveProduct", "launchMacApp " + appPath}, ""},
       {"a device", "DEV-1", std::nullopt,
        [](TestStore<PF>& s) { installed(s); consoleAttached(s); appExited(s); },
-       {"resolveProduct", "device install DEV-1 " + appPath, "device launch DEV-1 " + bundleID}, true},
+       {"resolveProduct", "device install DEV-1 " + appPath, "device launch DEV-1 " + bundleID},
+       devicectlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator, console by default", sim, std::nullopt,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
        {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
-       true},
+       simctlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator, console asked for", sim, true,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
        {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
-       true},
+       simctlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator without console", sim, false,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); launched(s); },
        {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch " + sim + " " + bundleID},
-       false},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +236,7 @@ TEST(ProjectFeatureRun, EachDestinationRunsToItsFinalPhase) {
     store->finish();
     EXPECT_EQ(road.calls(), c.calls);
     // An exit status other than 0 still ends as "App exited."; the console's lines follow the build's in the log.
-    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), c.consoleInLog ? "hello from Shop\nbye\n" : "");
+    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), c.log);
   }
 }
 
@@ -253,10 +288,11 @@ TEST(ProjectFeatureRun, EveryFailureOnTheRoadEndsTheRunWithItsMessage) {
   }
 }
 
-TEST(ProjectFeatureRun, AConsoleThatCannotStartFailsTheRunAfterItWasAttached) {
+TEST(ProjectFeatureRun, AConsoleThatCannotStartFailsTheRun) {
   ProjectHarness h;
   FakeRoad road;
   road.console = {BuildEvent::failedToStart("No such file or directory")};
+  road.appStarts = false;
   road.install(h);
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
@@ -265,14 +301,66 @@ TEST(ProjectFeatureRun, AConsoleThatCannotStartFailsTheRunAfterItWasAttached) {
   buildSucceeds(*store);
   store->receive(PF::SimulatorNeedsInferred{{}});  // unchanged: nothing reported
   installed(*store);
-  consoleAttached(*store);
   store->receive(PF::PipelineFailed{"No such file or directory"}, [](PF::State& s) {
     s.phase = BuildPhase::failed;
-    s.runningBundleID.reset();
     s.lastFinishedAt = testDate();
     s.statusMessage = "No such file or directory";
   });
   store->finish();
+}
+
+// The tool ends before it names the launch: the app never ran (not installed, device locked, profile not trusted).
+// The run fails with the tool's own words, which stay in the log too.
+TEST(ProjectFeatureRun, ALaunchTheConsoleToolRefusesFailsTheRunWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::string destination;
+    std::vector<std::string> toolLines;
+    int exitStatus;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"simctl", "SIM-9",
+       {"An error was encountered processing the command (domain=FBSOpenApplicationServiceErrorDomain, code=4):",
+        "The request to open \"com.example.Shop\" failed."},
+       4,
+       "simctl failed:\nAn error was encountered processing the command (domain=FBSOpenApplicationServiceErrorDomain, "
+       "code=4):\nThe request to open \"com.example.Shop\" failed."},
+      {"devicectl", "DEV-1",
+       {"ERROR: The application failed to launch. (com.apple.dt.CoreDeviceError error 10002.)", "",
+        "ERROR: Unable to launch com.example.Shop because the device was not, or could not be, unlocked."},
+       1,
+       "devicectl failed:\nERROR: The application failed to launch. (com.apple.dt.CoreDeviceError error 10002.)\n"
+       "ERROR: Unable to launch com.example.Shop because the device was not, or could not be, unlocked."},
+      {"a tool that says nothing", "SIM-9", {}, 1, "simctl failed:\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    FakeRoad road;
+    road.console.clear();
+    for (const auto& line : c.toolLines) road.console.push_back(BuildEvent::output(line));
+    road.console.push_back(BuildEvent::finished(c.exitStatus));
+    road.appStarts = false;
+    road.install(h);
+    auto initial = h.state();
+    initial.project.destinationUDID = c.destination;
+    initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+    initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    auto store = h.store(initial);
+    buildSucceeds(*store);
+    if (c.destination == "SIM-9") store->receive(PF::SimulatorNeedsInferred{{}});
+    installed(*store);
+    store->receive(PF::PipelineFailed{c.message}, [&](PF::State& s) {
+      s.phase = BuildPhase::failed;
+      s.lastFinishedAt = testDate();
+      s.statusMessage = c.message;
+    });
+    store->finish();
+    std::string log;
+    for (const auto& line : c.toolLines) log += line + "\n";
+    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), log);
+  }
 }
 
 TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
@@ -286,13 +374,9 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
       std::lock_guard lock(console->first);
       console->second = true;
     });
+    continuation.yield(BuildEvent::output(simctlLaunched));
     continuation.yield(BuildEvent::output("still running"));
     return std::move(stream);
-  };
-  auto terminated = std::make_shared<std::vector<std::string>>();
-  h.deps.simulatorClient.terminate = [terminated](const std::string& udid, const std::string& bundle, std::stop_token) {
-    terminated->push_back(udid + " " + bundle);
-    return SimulatorClient::Done(std::monostate{});
   };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
@@ -301,19 +385,67 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   needsRecorded(*store, {});
   installed(*store);
   consoleAttached(*store);
-  // The console is read off the main thread with no action per line: wait until its first line is kept.
-  ASSERT_TRUE(testing::eventually([&] { return !LogStore::tail(h.deps.paths, initial.project.id).empty(); }));
-  store->send(PF::StopTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::cancelled;
-    s.lastFinishedAt = testDate();
-    s.statusMessage = "Stopped.";
-    s.runningBundleID.reset();
-  });
+  ASSERT_TRUE(logHolds(h, "still running"));
+  stopped(*store);
   store->finish();
-  EXPECT_EQ(*terminated, std::vector<std::string>{"SIM-9 " + bundleID});
+  auto calls = road.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "terminate SIM-9 " + bundleID), 1);
   std::lock_guard lock(console->first);
   EXPECT_TRUE(console->second);
-  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), "still running\n");
+  EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), simctlLaunched + "\nstill running\n");
+}
+
+// The picker stays open during a run: what is picked while it builds is for the next run. This one installs,
+// launches and stops what it built, where it built it.
+TEST(ProjectFeatureRun, ARunInstallsLaunchesAndStopsWhatWasBuiltWhateverIsPickedMeanwhile) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.console = {BuildEvent::output("still running")};  // the app runs until stopped
+  road.install(h);
+  auto buildGate = std::make_shared<TestGate>(h.clock->parking());
+  h.deps.xcodeClient.build = [buildGate](const BuildRequest&) {
+    buildGate->wait();
+    return ProjectHarness::streamOf({BuildEvent::finished(0)});
+  };
+  auto resolved = std::make_shared<std::vector<Project>>();
+  h.deps.xcodeClient.resolveProduct = [resolved, product = road.product](const Project& project, std::stop_token) {
+    resolved->push_back(project);
+    return Result<AppProduct, XcodeError>(product);
+  };
+  auto initial = h.state();
+  initial.project.destinationUDID = "SIM-1";
+  initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+  initial.availableSimulators.append(listedSimulator());
+  initial.availableSimulators.append(Simulator{"SIM-2", "iPhone 16 Pro", "iOS 18.2", Simulator::State::booted, true});
+  initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+  const Project built = initial.project;
+  auto store = h.store(initial);
+  buildAndRunStarts(*store);
+  for (const PF::Action& pick : {PF::Action{PF::SimulatorSelected{"DEV-1"}}, PF::Action{PF::SimulatorSelected{"SIM-2"}},
+                                 PF::Action{PF::SchemeSelected{"ShopKit"}}, PF::Action{PF::ConfigurationSelected{"Release"}}}) {
+    store->send(pick, [&](PF::State& s) {
+      if (auto* destination = std::get_if<PF::SimulatorSelected>(&pick)) s.project.destinationUDID = destination->udid;
+      if (auto* scheme = std::get_if<PF::SchemeSelected>(&pick)) s.project.scheme = scheme->scheme;
+      if (auto* configuration = std::get_if<PF::ConfigurationSelected>(&pick)) s.project.configuration = configuration->configuration;
+    });
+    store->receive(configChanged(store->state().project));
+  }
+  buildGate->open();
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
+  store->receive(PF::SimulatorNeedsInferred{{}});  // unchanged: nothing reported
+  installed(*store);
+  consoleAttached(*store);
+  ASSERT_TRUE(logHolds(h, "still running"));
+  stopped(*store);
+  store->finish();
+
+  ASSERT_EQ(resolved->size(), 1u);
+  EXPECT_EQ(resolved->front(), built);
+  auto calls = road.calls();
+  for (const std::string& call :
+       {"install SIM-1 " + appPath, "launch --console SIM-1 " + bundleID, "terminate SIM-1 " + bundleID})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+  for (const auto& call : calls) EXPECT_EQ(call.find("SIM-2"), std::string::npos) << call;
 }
 
 TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
@@ -333,21 +465,17 @@ TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
   buildSucceeds(*store);
   needsRecorded(*store, {});
   installed(*store);
+  feed.yield(BuildEvent::output(simctlLaunched));
   consoleAttached(*store);
   feed.yield(BuildEvent::output("tick 1"));
-  ASSERT_TRUE(testing::eventually([&] { return log() == "tick 1\n"; }));
+  ASSERT_TRUE(testing::eventually([&] { return log() == simctlLaunched + "\ntick 1\n"; }));
   store->send(PF::ClearLogTapped{}, [](PF::State& s) { s.statusMessage.reset(); });
   ASSERT_TRUE(testing::eventually([&] { return log().empty(); }));
   feed.yield(BuildEvent::output("tick 2"));
   ASSERT_TRUE(testing::eventually([&] { return log() == "tick 2\n"; }));
   store->send(PF::RefreshLogTail{});
   store->receive(PF::LogTailLoaded{"tick 2\n"}, [](PF::State& s) { s.logTail = "tick 2\n"; });
-  store->send(PF::StopTapped{}, [](PF::State& s) {
-    s.phase = BuildPhase::cancelled;
-    s.lastFinishedAt = testDate();
-    s.statusMessage = "Stopped.";
-    s.runningBundleID.reset();
-  });
+  stopped(*store);
   store->finish();
 }
 
@@ -511,17 +639,19 @@ TEST(ProjectFeatureRun, AFailedReductionIsSkippedAndTheInstallGoesOn) {
   store->finish();
 }
 
-// Cancelling a change in flight sends nothing more: no "skipped" status, no later step.
+// Cancelling a change in flight sends nothing more: no "skipped" status, no later step, nothing over the failure.
 TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
+  enum class End { stop, failedBuild, failedInstall };
   struct Case {
     const char* name;
     bool ranBefore;  // with cached needs the preparation reduces; without, the install does
-    bool stop;       // Stop, or else a failed build
+    End end;
   };
   std::vector<Case> cases = {
-      {"Stop during the preparation", true, true},
-      {"a failed build during the preparation", true, false},
-      {"Stop during the install's reduction", false, true},
+      {"Stop during the preparation", true, End::stop},
+      {"a failed build during the preparation", true, End::failedBuild},
+      {"a failed install during the preparation", true, End::failedInstall},
+      {"Stop during the install's reduction", false, End::stop},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -529,9 +659,10 @@ TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
     FakeRoad road;
     road.ensureGate = std::make_shared<TestGate>(h.clock->parking());
     road.progress = {"Booting the simulator\u2026"};
+    if (c.end == End::failedInstall) road.failing = {"resolveProduct"};
     road.install(h);
     auto buildGate = std::make_shared<TestGate>(h.clock->parking());
-    int exitStatus = c.stop ? 0 : 65;
+    int exitStatus = c.end == End::failedBuild ? 65 : 0;
     h.deps.xcodeClient.build = [buildGate, exitStatus](const BuildRequest&) {
       buildGate->wait();
       return ProjectHarness::streamOf({BuildEvent::finished(exitStatus)});
@@ -542,11 +673,7 @@ TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
     if (c.ranBefore) initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
     initial.availableSimulators.append(listedSimulator());
     auto store = h.store(initial);
-    store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
-      s.phase = BuildPhase::building;
-      s.runAfterBuild = true;
-      s.startedAt = testDate();
-    });
+    buildAndRunStarts(*store);
     if (!c.ranBefore) {
       buildGate->open();
       store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
@@ -555,11 +682,19 @@ TEST(ProjectFeatureRun, ReductionsInFlightEndQuietlyWhenCancelled) {
     store->receive(PF::SlimProgress{"Booting the simulator\u2026"},
                    [](PF::State& s) { s.statusMessage = "Booting the simulator\u2026"; });
     store->settle();  // the change now waits at its gate
-    if (c.stop) {
+    if (c.end == End::stop) {
       store->send(PF::StopTapped{}, [](PF::State& s) {
         s.phase = BuildPhase::cancelled;
         s.lastFinishedAt = testDate();
         s.statusMessage = "Stopped.";
+      });
+    } else if (c.end == End::failedInstall) {
+      buildGate->open();
+      store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) { s.phase = BuildPhase::installing; });
+      store->receive(PF::PipelineFailed{"Could not resolve the built .app from build settings."}, [](PF::State& s) {
+        s.phase = BuildPhase::failed;
+        s.lastFinishedAt = testDate();
+        s.statusMessage = "Could not resolve the built .app from build settings.";
       });
     } else {
       buildGate->open();

@@ -104,6 +104,34 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
   }
 }
 
+// simctl installs the app and then will not launch it: the run fails with simctl's words, never "App exited.".
+TEST(ProjectFeatureToolRefusalIntegration, ALaunchSimctlRefusesFailsTheRunWithItsMessage) {
+  Harness h;
+  auto store = storeFor(h, h.sampleProject());
+  const auto& state = store->state();
+  store->send(PF::OnAppear{});
+  ASSERT_TRUE(settle(h, *store));
+  h.fake.fail("xcrun", {"simctl", "launch"},
+              {"An error was encountered processing the command (domain=FBSOpenApplicationServiceErrorDomain, code=1):",
+               "The request to open \"co.pointfree.SyncUps\" failed.",
+               "Underlying error (domain=FBSOpenApplicationErrorDomain, code=1):",
+               "\tThe operation couldn\u2019t be completed. (FBSOpenApplicationErrorDomain error 1.)"},
+              1);
+
+  store->send(PF::BuildAndRunTapped{});
+  ASSERT_TRUE(settle(h, *store));
+  EXPECT_EQ(state.phase, BuildPhase::failed);
+  EXPECT_EQ(state.statusMessage,
+            "simctl failed:\nAn error was encountered processing the command "
+            "(domain=FBSOpenApplicationServiceErrorDomain, code=1):\nThe request to open \"co.pointfree.SyncUps\" "
+            "failed.\nUnderlying error (domain=FBSOpenApplicationErrorDomain, code=1):\n\tThe operation couldn\u2019t "
+            "be completed. (FBSOpenApplicationErrorDomain error 1.)");
+  EXPECT_EQ(state.runningBundleID, std::nullopt);
+  EXPECT_THAT(LogStore::tail(h.deps.paths, state.project.id),
+              HasSubstr("\nThe request to open \"co.pointfree.SyncUps\" failed.\n"));
+  EXPECT_EQ(h.fake.calls("xcrun", {"simctl", "launch", "--console"}).size(), 1u);
+}
+
 // The user shut the simulator down (from a terminal, from Simulator's menu) and asks for a memory reduction
 // before it finished: simctl refuses to boot it, the user reads why, and once it is down the reduction works.
 TEST(ProjectFeatureToolRefusalIntegration, AMemoryReductionWhileTheSimulatorShutsDownFailsWithSimctlsRefusal) {
