@@ -137,8 +137,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       if (!requested)
         return reply(HTTPResponse::error(404, "No simulator or device matches \"" + text + "\". GET /status lists them."));
     }
-    auto checked = requested ? requested : state().projects.find(id)->project.destinationUDID;
-    whenListsLoaded(id, checked, [id, name, run, wait, requested, reply](Core& core) {
+    whenListsLoaded(id, requested, [id, name, run, wait, requested, reply](Core& core) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start the build."));
       // The lists may have taken a while: the user can have started something meanwhile.
@@ -168,7 +167,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   }
 
   void changeMemory(const UUID& id, bool reduce, const AgentServer::Reply& reply) {
-    whenListsLoaded(id, state().projects.find(id)->project.destinationUDID, [id, reduce, reply](Core& core) {
+    whenListsLoaded(id, std::nullopt, [id, reduce, reply](Core& core) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start."));
       if (!project->selectedSimulator())
@@ -214,9 +213,12 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   // A destination missing from the project's own lists would be refused, and cleared, as no longer available: the
   // window may never have loaded them (the project was not shown since launch), or they predate a simulator made
   // since (by a script, by Xcode). Reload them first, as showing the project does; the devices only when the
-  // simulators don't name it, since listing them takes seconds.
-  void whenListsLoaded(const UUID& id, const std::optional<std::string>& destination, std::function<void(Core&)> then) {
+  // simulators don't name it, since listing them takes seconds. `requested` is the destination the request brings,
+  // checked in place of the project's own.
+  void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested, std::function<void(Core&)> then) {
     const ProjectFeature::State* project = state().projects.find(id);
+    std::optional<std::string> destination = requested;
+    if (!destination && project) destination = project->project.destinationUDID;
     bool unknown = project && destination && *destination != Project::macDestinationID &&
                    !project->availableSimulators.contains(*destination) && !project->availableDevices.contains(*destination);
     if (!unknown) return then(*this);

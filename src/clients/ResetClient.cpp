@@ -137,17 +137,19 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.clearGlobalSPMCache = [paths](std::stop_token) -> Summary {
-    std::vector<std::string> cleared, kept;
+    std::vector<std::string> cleared, notRemoved;
     for (const auto& folder : {paths.swiftpmCache(), paths.swiftpm()}) {
       const auto removal = tryRemove(folder);
       if (removal.outcome == Removal::Outcome::removed) cleared.push_back(folder.string());
       // Files left by `sudo swift build` or a locked file keep a cache the user must not take for gone.
       if (removal.outcome == Removal::Outcome::failed)
-        kept.push_back("Could not remove " + folder.string() + ": " + removal.reason);
+        notRemoved.push_back("Could not remove " + folder.string() + ": " + removal.reason);
     }
-    if (cleared.empty() && kept.empty()) return std::string("No global SwiftPM cache found.");
-    if (!cleared.empty()) kept.insert(kept.begin(), "Cleared global SwiftPM cache:\n" + joined(cleared, "\n"));
-    return joined(kept, "\n");
+    std::vector<std::string> lines;
+    if (!cleared.empty()) lines.push_back("Cleared global SwiftPM cache:\n" + joined(cleared, "\n"));
+    lines.insert(lines.end(), notRemoved.begin(), notRemoved.end());
+    if (lines.empty()) return std::string("No global SwiftPM cache found.");
+    return joined(lines, "\n");
   };
 
   client.killStuckProcesses = [tools](std::stop_token token) -> Summary {
