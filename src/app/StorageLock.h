@@ -9,7 +9,7 @@ namespace corvale {
 
 // One Corvale per storage folder: each process reads projects.json and defaults.json once and rewrites them whole
 // from its own copy, so a second one on the same folder would drop what the first adds. Held from launch until the
-// process ends; a lock left by a process that crashed is taken over.
+// process ends; a lock left by a process that no longer holds it (a crash, another machine's) is taken over.
 class StorageLock {
  public:
   // Takes the lock in the storage folder, creating the folder when it is missing.

@@ -1,5 +1,6 @@
 // Launches of the real application on one temporary home: one Corvale per storage folder.
 #include "clients/ChildProcess.h"
+#include "clients/UniqueFd.h"
 #include "features/MinimumVersionStore.h"
 #include "support/StoragePaths.h"
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -104,6 +107,30 @@ TEST_F(StorageLockTest, ALockLeftByACrashedCorvaleDoesNotBlockTheNextLaunch) {
   ASSERT_TRUE(std::filesystem::exists(lockFile)) << "the crash left its lock behind";
   Launch next(home);
   EXPECT_TRUE(testing::eventually([&] { return lockHolder() == next.process->pid(); })) << next.output;
+}
+
+// As Qt writes it on another Mac: pid, application, host name, machine id, boot id.
+constexpr const char* anotherMachinesLock = "4242\ncorvale\nother-mac.local\nOTHER-MACHINE-ID\nOTHER-BOOT-ID\n";
+
+TEST_F(StorageLockTest, ALockRestoredFromAnotherMachineIsTakenOver) {
+  home.write(lockFile.lexically_relative(home.path()), anotherMachinesLock);
+  Launch next(home);
+  EXPECT_TRUE(testing::eventually([&] { return lockHolder() == next.process->pid(); })) << next.output;
+  EXPECT_TRUE(next.process->isRunning()) << next.output;
+}
+
+TEST_F(StorageLockTest, ALockFileThatIsHeldIsNeverTakenOverWhateverMachineItNames) {
+  home.write(lockFile.lexically_relative(home.path()), anotherMachinesLock);
+  // A live holder keeps the file's own lock for its whole life.
+  UniqueFd holder(::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+
+  Launch second(home);
+  EXPECT_EQ(second.exited(), 0);
+  EXPECT_NE(second.output.find("Corvale is already running on "), std::string::npos) << second.output;
+  EXPECT_EQ(readAll(lockFile), anotherMachinesLock);
+  EXPECT_EQ(readAll(storage.projectsFile()), projects);
 }
 
 }  // namespace
