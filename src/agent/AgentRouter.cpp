@@ -137,14 +137,20 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       if (!requested)
         return reply(HTTPResponse::error(404, "No simulator or device matches \"" + text + "\". GET /status lists them."));
     }
-    whenListsLoaded(id, requested, [id, name, run, wait, requested, reply](Core& core) {
+    whenListsLoaded(id, requested, [id, name, run, wait, requested, reply](Core& core, auto relisted) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start the build."));
       // The lists may have taken a while: the user can have started something meanwhile.
       if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
+      // A request that would be refused is answered before anything is sent, so the window keeps its destination
+      // and its status.
+      auto check = project->startCheck(requested ? requested : project->project.destinationUDID, relisted);
+      if (check != ProjectFeature::StartCheck::passes && check != ProjectFeature::StartCheck::listAgain)
+        return reply(HTTPResponse::error(409, ProjectFeature::refusalText(check)));
       std::optional<std::string> before = project->project.destinationUDID;
       if (requested) core.send(id, ProjectFeature::SimulatorSelected{*requested});
-      if (run) core.send(id, ProjectFeature::BuildAndRunTapped{});
+      if (relisted) core.send(id, ProjectFeature::DestinationListed{run, *relisted});
+      else if (run) core.send(id, ProjectFeature::BuildAndRunTapped{});
       else core.send(id, ProjectFeature::BuildTapped{});
       const ProjectFeature::State* after = core.state().projects.find(id);
       if (after && isBusy(after->phase)) {
@@ -167,7 +173,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   }
 
   void changeMemory(const UUID& id, bool reduce, const AgentServer::Reply& reply) {
-    whenListsLoaded(id, std::nullopt, [id, reduce, reply](Core& core) {
+    whenListsLoaded(id, std::nullopt, [id, reduce, reply](Core& core, auto) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start."));
       if (!project->selectedSimulator())
@@ -212,28 +218,24 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
 
   // A destination missing from the project's own lists would be refused, and cleared, as no longer available: the
   // window may never have loaded them (the project was not shown since launch), or they predate a simulator made
-  // since (by a script, by Xcode). Reload them first, as showing the project does; the devices only when the
-  // simulators don't name it, since listing them takes seconds. `requested` is the destination the request brings,
-  // checked in place of the project's own.
-  void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested, std::function<void(Core&)> then) {
+  // since (by a script, by Xcode). Reload them first, as showing the project does. `requested` is the destination
+  // the request brings, checked in place of the project's own. `then` learns which listings answered, nothing when
+  // none was needed.
+  using Relisted = std::optional<ProjectFeature::Relisting>;
+  void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested,
+                       std::function<void(Core&, Relisted)> then) {
     const ProjectFeature::State* project = state().projects.find(id);
     std::optional<std::string> destination = requested;
     if (!destination && project) destination = project->project.destinationUDID;
     bool unknown = project && destination && *destination != Project::macDestinationID &&
                    !project->availableSimulators.contains(*destination) && !project->availableDevices.contains(*destination);
-    if (!unknown) return then(*this);
+    if (!unknown) return then(*this, std::nullopt);
     spawn([id, destination = *destination, then](std::stop_token token, Core& core) {
-      std::optional<std::vector<Simulator>> simulators;
-      std::optional<std::vector<Device>> devices;
-      if (auto list = core.simulatorClient.list(token)) simulators = std::move(*list);
-      bool isSimulator = simulators && std::any_of(simulators->begin(), simulators->end(),
-                                                   [&](const Simulator& simulator) { return simulator.id == destination; });
-      if (!isSimulator)
-        if (auto list = core.deviceClient.list(token)) devices = std::move(*list);
-      core.onMain(token, [id, simulators, devices, then](Core& main) {
-        if (simulators) main.send(id, ProjectFeature::SimulatorsResponse{*simulators});
-        if (devices) main.send(id, ProjectFeature::DevicesResponse{*devices});
-        then(main);
+      auto lists = ProjectFeature::FreshLists::read(core.simulatorClient, core.deviceClient, destination, token);
+      core.onMain(token, [id, lists, then](Core& main) {
+        if (lists.simulators) main.send(id, ProjectFeature::SimulatorsResponse{*lists.simulators});
+        if (lists.devices) main.send(id, ProjectFeature::DevicesResponse{*lists.devices});
+        then(main, ProjectFeature::Relisting{lists.simulators.has_value(), lists.devices.has_value()});
         return true;
       });
     });

@@ -39,6 +39,25 @@ using SlimStatusMap = std::map<std::string, SimulatorSlimStatus>;
 // and launch, the reset ladder, simulator maintenance, version editing, the log console and the issues list.
 class ProjectFeature {
  public:
+  // The lists read again before a start refuses a destination neither of them names: the simulators, and the
+  // devices when the simulators don't name it (listing them takes seconds). Nothing where a listing failed.
+  struct FreshLists {
+    std::optional<std::vector<Simulator>> simulators;
+    std::optional<std::vector<Device>> devices;
+    static FreshLists read(const SimulatorClient& simulators, const DeviceClient& devices,
+                           const std::string& destination, std::stop_token token);
+  };
+  // Which of those listings answered.
+  struct Relisting {
+    bool simulators = false;
+    bool devices = false;
+    bool operator==(const Relisting&) const = default;
+  };
+
+  // What a start to a destination meets. The refusals describe themselves (`refusalText`).
+  enum class StartCheck { passes, noScheme, slimming, listAgain, destinationGone };
+  static std::string refusalText(StartCheck check);
+
   struct State {
     Project project;
     BuildPhase phase = BuildPhase::idle;
@@ -83,6 +102,8 @@ class ProjectFeature {
     std::optional<Device> selectedDevice() const;
     std::optional<SimulatorSlimStatus> selectedSlimStatus() const;
     bool canBuild() const;
+    // `relisted`: what a fresh listing for this start answered; nothing while only the held lists are known.
+    StartCheck startCheck(const std::optional<std::string>& destination, std::optional<Relisting> relisted) const;
 
     bool operator==(const State&) const = default;
   };
@@ -128,6 +149,8 @@ class ProjectFeature {
   // The texts that were written, so the status names them even when the fields changed meanwhile.
   struct VersionSaved { std::string marketing; std::string build; bool operator==(const VersionSaved&) const = default; };
   struct DelegateAction { Delegate delegate; bool operator==(const DelegateAction&) const = default; };
+  // The lists were read again for a Build (run false) or Build & Run; they reached the state before this.
+  struct DestinationListed { bool run; Relisting listed; bool operator==(const DestinationListed&) const = default; };
 #define CORVALE_EVENT(Name) struct Name { bool operator==(const Name&) const = default; }
   CORVALE_EVENT(OnAppear);
   CORVALE_EVENT(ViewDisappeared);
@@ -165,7 +188,7 @@ class ProjectFeature {
       RefreshMetadataTapped, LoadIcon, BuildTapped, BuildAndRunTapped, StopTapped, InstallFinished, LaunchFinished,
       RunFinished, Tick, BootSimulatorTapped, OpenSimulatorAppTapped, EraseSimulatorTapped, SlimSimulatorTapped,
       RestoreSimulatorTapped, ResetConfirmed, ResetCancelled, OpenInXcodeTapped, ClearLogTapped, RefreshLogTail,
-      ArchiveTapped, EditVersionTapped, SaveVersionTapped, VersionSaved, CancelVersionEdit>;
+      ArchiveTapped, EditVersionTapped, SaveVersionTapped, VersionSaved, CancelVersionEdit, DestinationListed>;
 
   // Effects of one project never cancel another's: every id carries the project id.
   struct CancelIDs {
@@ -242,9 +265,11 @@ class ProjectFeature {
   E on(State&, const SaveVersionTapped&) const;
   E on(State&, const VersionSaved&) const;
   E on(State&, const CancelVersionEdit&) const;
+  E on(State&, const DestinationListed&) const;
 
   // Build pipeline and archive.
-  E startPipeline(State& state, bool run) const;
+  E startPipeline(State& state, bool run, std::optional<Relisting> relisted = std::nullopt) const;
+  E listAgainEffect(const UUID& projectID, bool run, const std::string& destination) const;
   E handleBuildEvent(State& state, bool success) const;
   E startArchive(State& state) const;
   E elapsedTimer() const;
@@ -282,7 +307,8 @@ class ProjectFeature {
   // None when `destination` names no listed simulator.
   std::optional<SlimPlan> makeSlimPlan(const State& state, const std::optional<std::string>& destination) const;
   E prepareSimulator(const UUID& projectID, const SlimPlan& plan) const;
-  E installAndLaunch(const Project& project, bool isDevice, std::optional<SlimPlan> plan) const;
+  // `isDevice` nothing: the lists name the destination neither as a device nor as a simulator.
+  E installAndLaunch(const Project& project, std::optional<bool> isDevice, std::optional<SlimPlan> plan) const;
   static std::set<SlimNeed> otherProjectsNeeds(const std::string& simulatorID, const State& state);
   E startSlim(State& state, const Simulator& simulator, std::set<std::string> labels) const;
   E slimEffect(const Simulator& simulator, std::set<std::string> labels, bool restore) const;

@@ -56,24 +56,70 @@ Effect<Action> ProjectFeature::on(State& state, const BuildTapped&) const { retu
 
 Effect<Action> ProjectFeature::on(State& state, const BuildAndRunTapped&) const { return startPipeline(state, true); }
 
-Effect<Action> ProjectFeature::startPipeline(State& state, bool run) const {
-  if (!state.project.scheme || state.project.scheme->empty()) {
-    state.statusMessage = "Select a scheme first.";
-    return E::none();
+ProjectFeature::StartCheck ProjectFeature::State::startCheck(const std::optional<std::string>& destination,
+                                                            std::optional<Relisting> relisted) const {
+  if (!project.scheme || project.scheme->empty()) return StartCheck::noScheme;
+  if (isSlimming) return StartCheck::slimming;
+  if (!destination || *destination == Project::macDestinationID || availableSimulators.empty() ||
+      availableSimulators.contains(*destination) || availableDevices.contains(*destination))
+    return StartCheck::passes;
+  // Until the devices were listed (xctrace takes seconds) one that is no listed simulator may be a device:
+  // xcodebuild reports one that is really gone.
+  if (!devicesListed) return StartCheck::passes;
+  // The lists held may predate a phone plugged in or a simulator made since.
+  if (!relisted) return StartCheck::listAgain;
+  // Only a fresh listing of both refuses it: a listing that failed says nothing.
+  return relisted->simulators && relisted->devices ? StartCheck::destinationGone : StartCheck::passes;
+}
+
+std::string ProjectFeature::refusalText(StartCheck check) {
+  switch (check) {
+    case StartCheck::noScheme: return "Select a scheme first.";
+    case StartCheck::slimming: return "The simulator is restarting to apply a memory change \u2014 wait for it to finish.";
+    case StartCheck::destinationGone: return "That destination is no longer available \u2014 pick one.";
+    case StartCheck::passes:
+    case StartCheck::listAgain: break;
   }
-  if (state.isSlimming) {
-    state.statusMessage = "The simulator is restarting to apply a memory change \u2014 wait for it to finish.";
-    return E::none();
-  }
-  // A destination is compared with the devices only once they were listed (xctrace takes seconds): until then one
-  // that is no listed simulator may be a device, and xcodebuild reports one that is really gone.
-  const auto& destination = state.project.destinationUDID;
-  if (destination && *destination != Project::macDestinationID && !state.availableSimulators.empty() &&
-      !state.availableSimulators.contains(*destination) && state.devicesListed &&
-      !state.availableDevices.contains(*destination)) {
-    state.project.destinationUDID.reset();
-    state.statusMessage = "That destination is no longer available \u2014 pick one.";
-    return configChanged(state.project);
+  return {};
+}
+
+ProjectFeature::FreshLists ProjectFeature::FreshLists::read(const SimulatorClient& simulators, const DeviceClient& devices,
+                                                            const std::string& destination, std::stop_token token) {
+  FreshLists lists;
+  if (auto list = simulators.list(token)) lists.simulators = std::move(*list);
+  bool isSimulator = lists.simulators && std::any_of(lists.simulators->begin(), lists.simulators->end(),
+                                                     [&](const Simulator& simulator) { return simulator.id == destination; });
+  if (!isSimulator)
+    if (auto list = devices.list(token)) lists.devices = std::move(*list);
+  return lists;
+}
+
+Effect<Action> ProjectFeature::listAgainEffect(const UUID& projectID, bool run, const std::string& destination) const {
+  // Under the build's id: Stop ends it, and a start made meanwhile replaces it.
+  return E::run([simulators = m_simulatorClient, devices = m_deviceClient, run, destination](const Send<Action>& send) {
+           FreshLists lists = FreshLists::read(simulators, devices, destination, send.token());
+           if (lists.simulators) send(SimulatorsResponse{*lists.simulators});
+           if (lists.devices) send(DevicesResponse{*lists.devices});
+           send(DestinationListed{run, {lists.simulators.has_value(), lists.devices.has_value()}});
+         })
+      .cancellable(CancelIDs::build(projectID));
+}
+
+Effect<Action> ProjectFeature::on(State& state, const DestinationListed& listed) const {
+  return startPipeline(state, listed.run, listed.listed);
+}
+
+Effect<Action> ProjectFeature::startPipeline(State& state, bool run, std::optional<Relisting> relisted) const {
+  StartCheck check = state.startCheck(state.project.destinationUDID, relisted);
+  switch (check) {
+    case StartCheck::passes: break;
+    case StartCheck::listAgain: return listAgainEffect(state.project.id, run, *state.project.destinationUDID);
+    case StartCheck::destinationGone:
+      state.project.destinationUDID.reset();
+      state.statusMessage = refusalText(check);
+      return configChanged(state.project);
+    case StartCheck::noScheme:
+    case StartCheck::slimming: state.statusMessage = refusalText(check); return E::none();
   }
 
   Date now = m_date();
@@ -159,7 +205,12 @@ Effect<Action> ProjectFeature::handleBuildEvent(State& state, bool success) cons
     // the next run. Attaching the console is no part of the build, so the choice made now holds.
     Project built = state.runProject.value_or(state.project);
     built.attachOnRun = state.project.attachOnRun;
-    bool isDevice = built.destinationUDID && state.availableDevices.contains(*built.destinationUDID);
+    // Until a device listing has answered, a destination that is no listed simulator is settled by one before the
+    // install: a phone must not go to simctl.
+    std::optional<bool> isDevice = built.destinationUDID && state.availableDevices.contains(*built.destinationUDID);
+    if (!*isDevice && !state.devicesListed && built.destinationUDID && *built.destinationUDID != Project::macDestinationID &&
+        !state.availableSimulators.contains(*built.destinationUDID))
+      isDevice.reset();
     auto plan = makeSlimPlan(state, built.destinationUDID);
     return E::merge({std::move(stopTimer), installAndLaunch(built, isDevice, std::move(plan)).cancellable(CancelIDs::build(id))});
   }

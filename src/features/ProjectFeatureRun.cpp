@@ -68,7 +68,8 @@ void followConsole(EventStream<BuildEvent> stream, const ConsoleTool& tool, cons
 
 }  // namespace
 
-Effect<Action> ProjectFeature::installAndLaunch(const Project& project, bool isDevice, std::optional<SlimPlan> plan) const {
+Effect<Action> ProjectFeature::installAndLaunch(const Project& project, std::optional<bool> isDevice,
+                                               std::optional<SlimPlan> plan) const {
   return E::run([xcode = m_xcodeClient, devices = m_deviceClient, simulators = m_simulatorClient, slim = m_slimClient,
                  paths = m_paths, project, isDevice, plan = std::move(plan)](const Send<Action>& send) {
     auto fail = [&](const std::string& message) { send(PipelineFailed{message}); };
@@ -87,7 +88,15 @@ Effect<Action> ProjectFeature::installAndLaunch(const Project& project, bool isD
       return;
     }
 
-    if (isDevice) {
+    // The devices had not been listed when the build ended (xctrace takes seconds, and may have failed).
+    bool onDevice = isDevice.value_or(false);
+    if (!isDevice) {
+      auto listed = devices.list(send.token());
+      onDevice = listed && std::any_of(listed->begin(), listed->end(),
+                                       [&](const Device& device) { return device.id == destination; });
+      if (listed) send(DevicesResponse{std::move(*listed)});
+    }
+    if (onDevice) {
       if (auto installed = devices.install(destination, appPath, send.token()); !installed)
         return fail(installed.error().description());
       send(InstallFinished{});

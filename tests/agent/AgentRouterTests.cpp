@@ -336,19 +336,24 @@ TEST(AgentRouter, DestinationTheProjectDoesNotListYetIsListedAgain) {
       auto& project = *state.projects.find(*UUID::parse(shopID));
       project.availableSimulators.append(s1);
       project.devicesListed = true;
+      project.statusMessage = "Build succeeded.";  // what the window showed before
     });
+    const auto savedBefore = h.store->state().savedProjects.get();
     auto response = h.request("POST", "/projects/Shop/build", c.body);
     EXPECT_EQ(response.status, c.status);
+    const auto saved = h.store->state().savedProjects.get();
     if (c.status == 202) {
       EXPECT_EQ(bodyJSON(response)["phase"], "building");
       EXPECT_TRUE(h.project(shopID).availableSimulators.contains("SIM-3"));
+      ASSERT_EQ(saved.size(), 1u);
+      EXPECT_EQ(saved[0].destinationUDID, c.destination);
     } else {
       EXPECT_EQ(errorOf(response), c.error);
+      // Nothing in the window or in the saved list changed.
+      EXPECT_EQ(h.project(shopID).statusMessage, "Build succeeded.");
+      EXPECT_EQ(saved, savedBefore);
     }
     EXPECT_EQ(h.project(shopID).project.destinationUDID, c.destination);
-    const auto saved = h.store->state().savedProjects.get();
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].destinationUDID, c.destination);
   }
 }
 

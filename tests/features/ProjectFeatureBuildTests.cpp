@@ -55,28 +55,56 @@ TEST(ProjectFeatureBuild, RefusalsShowTheirTextAndStartNothing) {
 }
 
 TEST(ProjectFeatureBuild, DestinationCheck) {
+  using Sims = std::vector<Simulator>;
+  using Devices = std::vector<Device>;
+  struct Listing {
+    std::optional<Sims> simulators;  // nothing: simctl fails
+    std::optional<Devices> devices;  // nothing: xctrace fails
+  };
   struct Case {
     const char* name;
     std::string destination;
-    std::vector<Simulator> simulators;
-    std::optional<std::vector<Device>> devices;  // nothing: no device listing has answered yet
+    Sims simulators;
+    std::optional<Devices> devices;  // nothing: no device listing has answered yet
+    std::optional<Listing> fresh;    // nothing: the start lists nothing again
     bool passes;
   };
   const Device phone{"DEV-1", "Phone", "iOS 18.1"};
+  const Device newPhone{"DEV-2", "New Phone", "iOS 18.2"};
   std::vector<Case> cases = {
-      {"listed simulator", "SIM-1", {simulator("SIM-1")}, std::vector<Device>{}, true},
-      {"listed device", "DEV-1", {simulator("SIM-1")}, std::vector{phone}, true},
-      {"nothing listed yet", "GONE", {}, std::nullopt, true},
-      {"the Mac", Project::macDestinationID, {simulator("SIM-1")}, std::vector<Device>{}, true},
+      {"listed simulator", "SIM-1", {simulator("SIM-1")}, Devices{}, std::nullopt, true},
+      {"listed device", "DEV-1", {simulator("SIM-1")}, Devices{phone}, std::nullopt, true},
+      {"nothing listed yet", "GONE", {}, std::nullopt, std::nullopt, true},
+      {"the Mac", Project::macDestinationID, {simulator("SIM-1")}, Devices{}, std::nullopt, true},
       {"device destination, simulators listed, devices not yet listed", "DEV-1", {simulator("SIM-1")}, std::nullopt,
-       true},
-      {"stale", "GONE", {simulator("SIM-1")}, std::vector{phone}, false},
-      {"stale, no device listed", "GONE", {simulator("SIM-1")}, std::vector<Device>{}, false},
+       std::nullopt, true},
+      {"a phone plugged in since the devices were listed", "DEV-2", {simulator("SIM-1")}, Devices{phone},
+       Listing{Sims{simulator("SIM-1")}, Devices{phone, newPhone}}, true},
+      {"a simulator made since the simulators were listed", "SIM-2", {simulator("SIM-1")}, Devices{},
+       Listing{Sims{simulator("SIM-1"), simulator("SIM-2")}, std::nullopt}, true},
+      {"gone, the device listing fails", "GONE", {simulator("SIM-1")}, Devices{phone},
+       Listing{Sims{simulator("SIM-1")}, std::nullopt}, true},
+      {"gone, the simulator listing fails", "GONE", {simulator("SIM-1")}, Devices{phone},
+       Listing{std::nullopt, Devices{phone}}, true},
+      {"gone from fresh lists", "GONE", {simulator("SIM-1")}, Devices{phone},
+       Listing{Sims{simulator("SIM-1")}, Devices{phone}}, false},
+      {"gone from fresh lists, no device", "GONE", {simulator("SIM-1")}, Devices{},
+       Listing{Sims{simulator("SIM-1")}, Devices{}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProjectHarness h;
     h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
+    if (c.fresh) {
+      h.deps.simulatorClient.list = [sims = c.fresh->simulators](std::stop_token) -> Result<Sims, SimulatorError> {
+        if (sims) return *sims;
+        return Failure{SimulatorError::commandFailed("simctl failed")};
+      };
+      h.deps.deviceClient.list = [devices = c.fresh->devices](std::stop_token) -> Result<Devices, DeviceError> {
+        if (devices) return *devices;
+        return Failure{DeviceError::commandFailed("xctrace failed")};
+      };
+    }
     auto initial = h.state();
     initial.project.destinationUDID = c.destination;
     for (const auto& s : c.simulators) initial.availableSimulators.append(s);
@@ -85,24 +113,53 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
       initial.devicesListed = true;
     }
     auto store = h.store(initial);
+    bool run = !c.passes;  // a refused Build & Run starts no preparation either
+    auto started = [](PF::State& s) {
+      s.phase = BuildPhase::building;
+      s.startedAt = testDate();
+    };
+    ASSERT_TRUE(c.passes || c.fresh) << "a refusal lists again first";
+    // A start that lists again changes nothing until the lists are in.
+    store->send(run ? PF::Action(PF::BuildAndRunTapped{}) : PF::Action(PF::BuildTapped{}),
+                c.fresh ? TestStore<PF>::Update(nullptr) : started);
+    if (c.fresh) {
+      PF::Relisting listed;
+      if (c.fresh->simulators) {
+        listed.simulators = true;
+        store->receive(PF::SimulatorsResponse{*c.fresh->simulators}, [&](PF::State& s) {
+          s.availableSimulators = {};
+          for (const auto& sim : *c.fresh->simulators) s.availableSimulators.append(sim);
+        });
+      }
+      bool named = c.fresh->simulators &&
+                   std::any_of(c.fresh->simulators->begin(), c.fresh->simulators->end(),
+                               [&](const Simulator& sim) { return sim.id == c.destination; });
+      if (!named && c.fresh->devices) {
+        listed.devices = true;
+        store->receive(PF::DevicesResponse{*c.fresh->devices}, [&](PF::State& s) {
+          s.availableDevices = {};
+          for (const auto& d : *c.fresh->devices) s.availableDevices.append(d);
+          s.devicesListed = true;
+        });
+      }
+      if (c.passes) {
+        store->receive(PF::DestinationListed{run, listed}, started);
+      } else {
+        store->receive(PF::DestinationListed{run, listed}, [](PF::State& s) {
+          s.project.destinationUDID.reset();
+          s.statusMessage = "That destination is no longer available \u2014 pick one.";
+        });
+        Project cleared = initial.project;
+        cleared.destinationUDID.reset();
+        store->receive(configChanged(cleared));
+      }
+    }
     if (c.passes) {
-      store->send(PF::BuildTapped{}, [](PF::State& s) {
-        s.phase = BuildPhase::building;
-        s.startedAt = testDate();
-      });
       store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
         s.phase = BuildPhase::succeeded;
         s.lastFinishedAt = testDate();
         s.statusMessage = "Build succeeded.";
       });
-    } else {
-      Project cleared = initial.project;
-      cleared.destinationUDID.reset();
-      store->send(PF::BuildAndRunTapped{}, [](PF::State& s) {
-        s.project.destinationUDID.reset();
-        s.statusMessage = "That destination is no longer available \u2014 pick one.";
-      });
-      store->receive(configChanged(cleared));
     }
     store->finish();
   }

@@ -466,7 +466,7 @@ TEST(ProjectFeatureMetadata, EveryChoiceIsSavedInTheProjectList) {
          p.cachedConfigurations = std::vector<std::string>{"Debug"};
        }},
       {"icon path", PF::IconLoaded{"/icons/shop.png", std::nullopt}, [](Project& p) { p.iconPath = "/icons/shop.png"; }},
-      {"a destination no longer listed is cleared by the next build", PF::BuildTapped{},
+      {"a destination fresh lists don't name is cleared by the build", PF::DestinationListed{false, {true, true}},
        [](Project& p) { p.destinationUDID.reset(); }},
   };
   for (const auto& c : cases) {
@@ -487,7 +487,7 @@ TEST(ProjectFeatureMetadata, EveryChoiceIsSavedInTheProjectList) {
             if constexpr (std::is_same_v<A, PF::ListingResponse>) {
               s.availableSchemes = a.schemes;
               s.availableConfigurations = a.configurations;
-            } else if constexpr (std::is_same_v<A, PF::BuildTapped>) {
+            } else if constexpr (std::is_same_v<A, PF::DestinationListed>) {
               s.statusMessage = "That destination is no longer available \u2014 pick one.";
             }
           },

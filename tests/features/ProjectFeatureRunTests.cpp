@@ -230,6 +230,7 @@ TEST(ProjectFeatureRun, EachDestinationRunsToItsFinalPhase) {
     initial.project.destinationUDID = c.destination;
     initial.project.attachOnRun = c.attachOnRun;
     initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    initial.devicesListed = true;
     auto store = h.store(initial);
     buildSucceeds(*store);
     c.road(*store);
@@ -270,6 +271,7 @@ TEST(ProjectFeatureRun, EveryFailureOnTheRoadEndsTheRunWithItsMessage) {
       initial.project.attachOnRun = c.attachOnRun;
       initial.isLogExpanded = expanded;
       initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+      initial.devicesListed = true;
       auto store = h.store(initial);
       buildSucceeds(*store);
       for (const auto& step : c.stepsBefore) {
@@ -296,6 +298,7 @@ TEST(ProjectFeatureRun, AConsoleThatCannotStartFailsTheRun) {
   road.install(h);
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
+  initial.devicesListed = true;  // and SIM-9 is none of them
   initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
   auto store = h.store(initial);
   buildSucceeds(*store);
@@ -347,6 +350,7 @@ TEST(ProjectFeatureRun, ALaunchTheConsoleToolRefusesFailsTheRunWithItsMessage) {
     initial.project.destinationUDID = c.destination;
     initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
     initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    initial.devicesListed = true;
     auto store = h.store(initial);
     buildSucceeds(*store);
     if (c.destination == "SIM-9") store->receive(PF::SimulatorNeedsInferred{{}});
@@ -380,6 +384,7 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
+  initial.devicesListed = true;  // and SIM-9 is none of them
   auto store = h.store(initial);
   buildSucceeds(*store);
   needsRecorded(*store, {});
@@ -448,6 +453,31 @@ TEST(ProjectFeatureRun, ARunInstallsLaunchesAndStopsWhatWasBuiltWhateverIsPicked
   for (const auto& call : calls) EXPECT_EQ(call.find("SIM-2"), std::string::npos) << call;
 }
 
+// ⌘R on a saved phone before xctrace has answered: the build starts at once, and the install waits for the
+// devices to be listed rather than sending the phone to simctl.
+TEST(ProjectFeatureRun, APhoneTheDevicesListOnlyOnceItsBuildEndedIsInstalledAsADevice) {
+  ProjectHarness h;
+  FakeRoad road;
+  road.install(h);
+  const Device phone{"DEV-1", "Phone", "iOS 18.1"};
+  h.deps.deviceClient.list = [phone](std::stop_token) { return Result<std::vector<Device>, DeviceError>(std::vector{phone}); };
+  auto initial = h.state();
+  initial.project.destinationUDID = phone.id;
+  initial.availableSimulators.append(listedSimulator());
+  auto store = h.store(initial);
+  buildSucceeds(*store);
+  store->receive(PF::DevicesResponse{{phone}}, [&](PF::State& s) {
+    s.availableDevices.append(phone);
+    s.devicesListed = true;
+  });
+  installed(*store);
+  consoleAttached(*store);
+  appExited(*store);
+  store->finish();
+  EXPECT_EQ(road.calls(), (std::vector<std::string>{"resolveProduct", "device install DEV-1 " + appPath,
+                                                    "device launch DEV-1 " + bundleID}));
+}
+
 TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
   ProjectHarness h;
   FakeRoad road;
@@ -460,6 +490,7 @@ TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
   };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
+  initial.devicesListed = true;  // and SIM-9 is none of them
   auto log = [&] { return LogStore::tail(h.deps.paths, initial.project.id); };
   auto store = h.store(initial);
   buildSucceeds(*store);

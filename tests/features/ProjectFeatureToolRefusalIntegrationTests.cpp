@@ -91,16 +91,18 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
     EXPECT_TRUE(h.fake.calls("xcrun", {"simctl", "launch"}).empty());
     if (c.to != To::deletedSimulator) continue;
 
-    // Once the list is refreshed the gone simulator is refused before xcodebuild is asked again.
+    // Once fresh lists don't name it, the gone simulator is refused before xcodebuild is asked again.
     store->send(PF::RefreshMetadataTapped{});
     ASSERT_TRUE(settle(h, *store));
     EXPECT_FALSE(state.availableSimulators.contains(udid));
     const auto builds = h.fake.calls("xcrun", {"xcodebuild", "build"}).size();
+    const auto listings = h.fake.calls("xcrun", {"simctl", "list"}).size();
     store->send(PF::BuildTapped{});
+    ASSERT_TRUE(settle(h, *store));
     EXPECT_EQ(state.statusMessage, "That destination is no longer available \u2014 pick one.");
     EXPECT_EQ(state.project.destinationUDID, std::nullopt);
-    ASSERT_TRUE(settle(h, *store));
     EXPECT_EQ(h.fake.calls("xcrun", {"xcodebuild", "build"}).size(), builds);
+    EXPECT_EQ(h.fake.calls("xcrun", {"simctl", "list"}).size(), listings + 1) << "listed again before the refusal";
   }
 }
 
