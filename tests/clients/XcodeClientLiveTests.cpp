@@ -207,6 +207,21 @@ TEST_F(XcodeClientLive, Archive) {
   EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{withScheme, withScheme, expected}));
 }
 
+// xcodebuild's own lines around its JSON (framework warnings before it, a build session still waiting after it)
+// leave the JSON readable.
+TEST_F(XcodeClientLive, ReadsTheJsonAmongXcodebuildsOwnLines) {
+  const Project project = syncUps();
+  for (const char* scenario : {"noisy", "waiting"}) {
+    fake.setScenario(scenario);
+    auto listing = client.listing(project, {});
+    ASSERT_TRUE(listing) << scenario;
+    EXPECT_EQ(*listing, (ProjectListing{{"SyncUps"}, {"Debug", "Release"}})) << scenario;
+    auto product = client.resolveProduct(project, {});
+    ASSERT_TRUE(product) << scenario << ": " << product.error().description();
+    EXPECT_EQ(product->bundleIdentifier, "co.pointfree.SyncUps") << scenario;
+  }
+}
+
 TEST_F(XcodeClientLive, Toolchain) {
   auto toolchain = client.toolchain({});
   EXPECT_TRUE(toolchain.developerDirectory.has_value());

@@ -255,6 +255,12 @@ TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
   EXPECT_TRUE(noisy.output.starts_with("objc[82434]: Class AMSupportURLConnectionDelegate")) << noisy.output;
   EXPECT_EQ(noisy.output.substr(noisy.output.find("\n{") + 1), project.output);
 
+  // xcodebuild's own line after the JSON, when its build service is slow to start.
+  fake.setScenario("waiting");
+  auto waiting = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project",
+                                    (FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj").string()});
+  EXPECT_EQ(waiting.output, project.output + "build session not created after 15 seconds - still waiting\n");
+
   auto missing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project", "/nowhere/Gone.xcodeproj"});
   EXPECT_EQ(missing.exitStatus, 66);
   EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");

@@ -295,6 +295,7 @@ int listing(const BuildPlan& plan) {
     object["targets"] = targets;
     writeOut(appleJson({{"project", object}}));
   }
+  writeOut(joinedLines(plan.scenario.list.linesAfter));
   return 0;
 }
 
@@ -315,6 +316,7 @@ int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
     entries.push_back(entry);
   }
   writeOut(appleJson(entries));
+  writeOut(joinedLines(plan.scenario.showBuildSettings.linesAfter));
   return 0;
 }
 
