@@ -22,9 +22,16 @@ Result<Shell::CommandResult, XcodeError> run(const std::string& tool, const std:
   return std::move(*result);
 }
 
+// The scheme, when the project has one, goes along: xcodebuild refuses a workspace without one.
+std::vector<std::string> withScheme(std::vector<std::string> arguments, const Project& project) {
+  if (project.scheme) arguments.insert(arguments.end(), {"-scheme", *project.scheme});
+  return arguments;
+}
+
 Result<Shell::CommandResult, XcodeError> resolve(const ToolPaths& tools, const Project& project,
                                                  std::stop_token token) {
-  return run(tools.xcrun(), {"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path},
+  return run(tools.xcrun(),
+             withScheme({"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path}, project),
              token);
 }
 
@@ -94,12 +101,8 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.clean = [tools](const Project& project, std::stop_token token) -> Summary {
-    std::vector<std::string> arguments{"xcodebuild", "clean", containerOption(project), project.path};
-    if (project.scheme) {
-      arguments.push_back("-scheme");
-      arguments.push_back(*project.scheme);
-    }
-    auto result = run(tools.xcrun(), arguments, token);
+    auto result = run(tools.xcrun(), withScheme({"xcodebuild", "clean", containerOption(project), project.path}, project),
+                      token);
     if (!result) return Failure{result.error()};
     if (result->exitCode != 0) return Failure{XcodeError::commandFailed(result->output)};
     return std::string("Cleaned build folder.");

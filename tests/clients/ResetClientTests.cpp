@@ -42,16 +42,26 @@ TEST_F(ResetClientTest, ResolveAndCleanRunXcodebuild) {
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
   m_project.scheme = "SyncUps";
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
+  EXPECT_EQ(m_client.resolvePackages(m_project, {}).value(), "Resolved Swift package dependencies.");
+  // xcodebuild resolves a workspace's packages only for one of its schemes.
   Project workspace = m_project;
   workspace.path = (m_fake.copyProject("Runner") / "Runner.xcworkspace").string();
-  workspace.scheme.reset();
+  workspace.scheme = "Runner";
   EXPECT_EQ(m_client.resolvePackages(workspace, {}).value(), "Resolved Swift package dependencies.");
+  EXPECT_EQ(m_client.resetPackages(workspace, {}).value(), "Removed 1 DerivedData folder(s). Re-resolved packages.");
+  workspace.scheme.reset();
+  EXPECT_EQ(m_client.resolvePackages(workspace, {}).error().description(),
+            "xcodebuild failed:\nxcodebuild: error: If you specify a workspace then you must also specify a scheme. Use "
+            "-list to see the schemes in this workspace.");
 
   EXPECT_EQ(argumentsOf(m_fake.calls("xcrun")),
             (Arguments{
                 {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
+                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
                 {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path},
             }));
 }

@@ -449,6 +449,14 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
       EXPECT_THAT(run.output, HasSubstr("xcodebuild: error: Could not resolve package dependencies:"));
     }
   }
+  fake.setScenario("");
+  // A workspace's packages resolve for one of its schemes, or not at all.
+  const std::string workspace = (FakeXcode::fixtureProject("Runner") / "Runner.xcworkspace").string();
+  auto noScheme = fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace});
+  EXPECT_EQ(noScheme.exitStatus, 64);
+  EXPECT_EQ(noScheme.output, "xcodebuild: error: If you specify a workspace then you must also specify a scheme. Use -list to "
+                             "see the schemes in this workspace.\n");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", "Runner"}).exitStatus, 0);
   // What a successful resolve leaves: the project's pins beside its build data, where Xcode keeps them.
   const auto settings = settingsOf(fake, project, "generic/platform=iOS Simulator");
   const fs::path derivedData = fs::path(settings[0].at("buildSettings").at("BUILD_DIR").get<std::string>()).parent_path().parent_path();

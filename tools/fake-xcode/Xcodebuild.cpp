@@ -7,6 +7,7 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -372,13 +373,17 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
       throw ToolError("fake-xcode: xcodebuild " + action + " is not answered by the stand-in", kUsage);
     }
   }
-  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans nothing.
-  for (const auto& action : actions) {
-    if (action != "build" && action != "archive") continue;
-    const BuildPlan plan = planOf(context, args, action);
+  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans
+  // nothing. Resolving a workspace's packages needs a scheme as building does.
+  const auto any = [&](std::initializer_list<const char*> names) {
+    return std::any_of(actions.begin(), actions.end(), [&](const std::string& action) {
+      return std::find(names.begin(), names.end(), action) != names.end();
+    });
+  };
+  if (any({"build", "archive", "resolve"})) {
+    const BuildPlan plan = planOf(context, args, "build");
     checkScheme(plan, true);
-    checkDestination(plan, args, false);
-    break;
+    if (any({"build", "archive"})) checkDestination(plan, args, false);
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {
