@@ -140,7 +140,7 @@ TEST_F(ResetClientTest, ResetPackagesNeverFollowsALinkedSharedDataFolder) {
   testing::TemporaryFolder elsewhere;
   fill(elsewhere / "swiftpm");
   const fs::path shared = fs::path(m_project.path) / "project.xcworkspace/xcshareddata";
-  fs::remove_all(shared);
+  fs::create_directories(shared.parent_path());
   fs::create_directory_symlink(elsewhere.path(), shared);
   EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Re-resolved packages.");
   EXPECT_TRUE(fs::exists(elsewhere / "swiftpm/inner/file.txt"));

@@ -74,6 +74,7 @@ class XcodeClientLive : public ::testing::Test {
 TEST_F(XcodeClientLive, BuildsTheSampleProjectWithErrors) {
   fake.setScenario("errors");
   const Project project = syncUps();
+  FakeXcode::addInnerWorkspace(project.path);  // opened in Xcode, which keeps the package pins there
   const auto logFile = LogStore::url(fake.paths(), project.id);
 
   auto streamed = drain(client.build(BuildRequest{project, false}), LogStore::Writer::make(logFile, true));
@@ -96,7 +97,7 @@ TEST_F(XcodeClientLive, BuildsTheSampleProjectWithErrors) {
                                      "SyncUps", "-configuration", "Debug", "-destination", "id=" + *project.destinationUDID,
                                      "-quiet", "-skipMacroValidation"}}));
 
-  // The sample pins swift-case-paths, whose macro is now trusted.
+  // The workspace pins swift-case-paths, whose macro is now trusted.
   auto trust = nlohmann::json::parse(testing::readAll(MacroApproval::trustFile(fake.paths())));
   EXPECT_EQ(trust, nlohmann::json::parse(R"([{"fingerprint": "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af",
                                               "packageIdentity": "swift-case-paths", "targetName": "CasePathsMacros"}])"));
@@ -120,8 +121,8 @@ TEST_F(XcodeClientLive, CleanBuildThenTheBuiltProduct) {
 
   const std::string udid = *project.destinationUDID;
   EXPECT_EQ(xcodebuildCalls(),
-            (std::vector<Arguments>{{"xcodebuild", "clean", "build", "-workspace", project.path + "/project.xcworkspace",
-                                     "-scheme", "SyncUps", "-destination", "id=" + udid, "-quiet", "-skipMacroValidation"},
+            (std::vector<Arguments>{{"xcodebuild", "clean", "build", "-project", project.path, "-scheme", "SyncUps",
+                                     "-destination", "id=" + udid, "-quiet", "-skipMacroValidation"},
                                     {"xcodebuild", "-showBuildSettings", "-json", "-project", project.path, "-scheme",
                                      "SyncUps", "-destination", "id=" + udid}}));
 }
@@ -200,11 +201,31 @@ TEST_F(XcodeClientLive, Archive) {
 
   project.scheme.reset();
   drain(client.archive(project, archive.string()));
-  const Arguments expected{"xcodebuild", "archive", "-workspace", project.path + "/project.xcworkspace", "-archivePath",
-                           archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet"};
+  const Arguments expected{"xcodebuild", "archive", "-project", project.path, "-archivePath", archive.string(),
+                           "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-destination",
+                           "generic/platform=iOS"};
   auto withScheme = expected;
   withScheme.insert(withScheme.end(), {"-scheme", "SyncUps"});
   EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{withScheme, withScheme, expected}));
+}
+
+// A project that also runs on the Mac: told no platform, xcodebuild would archive it for the Mac.
+TEST_F(XcodeClientLive, ArchivesForTheProjectsPlatform) {
+  auto scenario = nlohmann::json::parse(testing::readAll(folder / "fake-xcode.json"));
+  scenario["platforms"] = {"iOS", "macOS"};
+  testing::writeFile(folder / "fake-xcode.json", scenario.dump());
+  Project project = syncUps();
+  const fs::path archives = fake.home() / "Library/Developer/Xcode/Archives/2026-01-02";
+  auto platformOf = [&](const fs::path& infoPlist) {
+    return fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", infoPlist.string()}).output;
+  };
+
+  ASSERT_EQ(drain(client.archive(project, (archives / "Phone.xcarchive").string())).last, BuildEvent::finished(0));
+  EXPECT_EQ(platformOf(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"), "iphoneos\n");
+
+  project.destinationUDID = Project::macDestinationID;
+  ASSERT_EQ(drain(client.archive(project, (archives / "Mac.xcarchive").string())).last, BuildEvent::finished(0));
+  EXPECT_EQ(platformOf(archives / "Mac.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"), "macosx\n");
 }
 
 // xcodebuild's own lines around its JSON (framework warnings before it, a build session still waiting after it)

@@ -240,6 +240,16 @@ fs::path FakeXcode::copyProject(std::string_view name) const {
   return target;
 }
 
+void FakeXcode::addInnerWorkspace(const fs::path& projectBundle) {
+  const fs::path workspace = projectBundle / "project.xcworkspace";
+  fs::create_directories(workspace / "xcshareddata/swiftpm");
+  std::ofstream(workspace / "contents.xcworkspacedata", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workspace\n   version = \"1.0\">\n   <FileRef\n      location = "
+         "\"self:\">\n   </FileRef>\n</Workspace>\n";
+  fs::copy_file(fs::path(CORVALE_TEST_FIXTURES) / "swiftpm/Package.resolved.v2.tca-integration-excerpt.json",
+                workspace / "xcshareddata/swiftpm/Package.resolved", fs::copy_options::overwrite_existing);
+}
+
 fs::path FakeXcode::tool(const std::string& name) const {
   return m_root / (name == "PlistBuddy" || name == "launchctl" ? "usr/libexec" : "usr/bin") / name;
 }

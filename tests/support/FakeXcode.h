@@ -115,6 +115,9 @@ class FakeXcode {
   static std::filesystem::path fixtureProject(std::string_view name);
   // A writable copy of a sample project folder under this test's temp folder.
   std::filesystem::path copyProject(std::string_view name) const;
+  // Gives a project bundle what Xcode leaves in it once it has opened the project: project.xcworkspace, here with
+  // shared package pins (swift-case-paths and swift-collections).
+  static void addInnerWorkspace(const std::filesystem::path& projectBundle);
 
   // Runs one of the root's tools directly ("xcrun", "PlistBuddy", ...) and waits for it.
   Run run(const std::string& tool, const std::vector<std::string>& args) const;

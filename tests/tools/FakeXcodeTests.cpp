@@ -100,7 +100,7 @@ class Started {
 };
 
 std::vector<std::string> buildArgs(const fs::path& project, const std::string& destination) {
-  return {"xcodebuild", "build", "-workspace", (project / "SyncUps.xcodeproj/project.xcworkspace").string(),
+  return {"xcodebuild", "build", "-project", (project / "SyncUps.xcodeproj").string(),
           "-scheme",    "SyncUps", "-destination", destination, "-quiet", "-skipMacroValidation"};
 }
 
@@ -380,8 +380,10 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
       {settings("platform=macOS"), settingsError, "{ platform:macOS }"},
       {buildArgs(project, "id=" + deleted), buildError, "{ id:" + deleted + " }"},
       {buildArgs(project, "platform=iOS Simulator,id=" + deleted), buildError, "{ platform:iOS Simulator, id:" + deleted + " }"},
-      {{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-scheme", "SyncUps", "-destination",
-        "platform=macOS"}, buildError, "{ platform:macOS }"},
+      {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "platform=macOS"},
+       buildError, "{ platform:macOS }"},
+      {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "generic/platform=macOS"},
+       buildError, "{ generic/platform:macOS }"},
       {settings("id=" + fake.simulator("iPhone 16 Pro").udid), "", ""},
       {settings("id=" + iPhone), "", ""},
       {settings("generic/platform=iOS Simulator"), "", ""},
@@ -413,16 +415,44 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
   auto mac = fake.run("xcrun", buildArgs(copy, "platform=macOS"));
   EXPECT_EQ(mac.exitStatus, 0) << mac.output;
   EXPECT_EQ(settingsOf(fake, copy, "platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
+
+  // Without a destination xcodebuild says it takes the first it can, and for such a project that is this Mac.
+  const fs::path archives = fake.home() / "Library/Developer/Xcode/Archives/2025-01-01";
+  auto archive = [&](const std::string& name, std::vector<std::string> destination) {
+    std::vector<std::string> args{"xcodebuild", "archive", "-project", (copy / "SyncUps.xcodeproj").string(), "-archivePath",
+                                  (archives / name).string(), "-quiet", "-scheme", "SyncUps"};
+    args.insert(args.end(), destination.begin(), destination.end());
+    return fake.run("xcrun", args);
+  };
+  auto first = archive("First.xcarchive", {});
+  EXPECT_EQ(first.exitStatus, 0) << first.output;
+  EXPECT_THAT(first.output, HasSubstr("--- xcodebuild: WARNING: Using the first of multiple matching destinations:\n"
+                                      "{ platform:macOS, arch:arm64, id:00006000-0010000000000001, name:My Mac }\n"));
+  EXPECT_THAT(first.output, HasSubstr("\n{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }\n"));
+  EXPECT_TRUE(fs::exists(archives / "First.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"));
+  auto phone = archive("Phone.xcarchive", {"-destination", "generic/platform=iOS"});
+  EXPECT_EQ(phone.exitStatus, 0) << phone.output;
+  EXPECT_THAT(phone.output, Not(HasSubstr("WARNING")));
+  EXPECT_TRUE(fs::exists(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"));
 }
 
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   FakeXcode fake;
-  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const fs::path project = fake.copyProject("SyncUps");
   const std::string container = (project / "SyncUps.xcodeproj").string();
   const fs::path archive = fake.home() / "Library/Developer/Xcode/Archives/2025-01-01/SyncUps.xcarchive";
-  auto archived = fake.run("xcrun", {"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-archivePath",
-                                     archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-scheme", "SyncUps"});
-  EXPECT_EQ(archived.exitStatus, 0);
+  const std::vector<std::string> archiveArgs{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-archivePath",
+                                             archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet",
+                                             "-destination", "generic/platform=iOS", "-scheme", "SyncUps"};
+  // A project Xcode never opened has no workspace inside.
+  auto notThere = fake.run("xcrun", archiveArgs);
+  EXPECT_EQ(notThere.exitStatus, 66);
+  EXPECT_EQ(notThere.output, "xcodebuild: error: '" + container + "/project.xcworkspace' does not exist.\n");
+  EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData"));
+
+  FakeXcode::addInnerWorkspace(container);
+  auto archived = fake.run("xcrun", archiveArgs);
+  EXPECT_EQ(archived.exitStatus, 0) << archived.output;
   EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :ApplicationProperties:ApplicationPath", (archive / "Info.plist").string()}).output,
             "Applications/SyncUps.app\n");
   EXPECT_TRUE(fs::exists(archive / "Products/Applications/SyncUps.app/Info.plist"));
@@ -463,6 +493,7 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   EXPECT_EQ(readFile(derivedData / "SourcePackages/Package.resolved"),
             readFile(project / "SyncUps.xcodeproj/project.xcworkspace/xcshareddata/swiftpm/Package.resolved"));
 }
+
 
 TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {
   struct Case {
