@@ -2,6 +2,7 @@
 #include "clients/XcodeClient.h"
 #include "support/Eventually.h"
 #include "support/FakeXcode.h"
+#include "support/FixtureFile.h"
 #include "support/IssueParser.h"
 #include "support/LogStore.h"
 #include "support/MacroApproval.h"
@@ -241,6 +242,18 @@ TEST_F(XcodeClientLive, ReadsTheJsonAmongXcodebuildsOwnLines) {
     ASSERT_TRUE(product) << scenario << ": " << product.error().description();
     EXPECT_EQ(product->bundleIdentifier, "co.pointfree.SyncUps") << scenario;
   }
+}
+
+// With Xcode's build data moved elsewhere, the pins resolved there still count for the macro approval.
+TEST_F(XcodeClientLive, ApprovesMacrosPinnedInACustomBuildDataFolder) {
+  const fs::path custom = fake.home() / "Builds";
+  ASSERT_EQ(fake.run("defaults", {"write", "com.apple.dt.Xcode", "IDECustomDerivedDataLocation", custom.string()}).exitStatus, 0);
+  testing::writeFile(custom / ("SyncUps-" + std::string(28, 'q')) / "SourcePackages/Package.resolved",
+                     testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-excerpt.json"));
+  ASSERT_EQ(drain(client.build(BuildRequest{syncUps(), false})).last, BuildEvent::finished(0));
+  EXPECT_EQ(nlohmann::json::parse(testing::readAll(MacroApproval::trustFile(fake.paths()))),
+            nlohmann::json::parse(R"([{"fingerprint": "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af",
+                                       "packageIdentity": "swift-case-paths", "targetName": "CasePathsMacros"}])"));
 }
 
 TEST_F(XcodeClientLive, Toolchain) {

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLinks[] = {"usr/bin/xcrun", "usr/bin/xcode-select", "usr/bin/open",   "usr/bin/pkill",
-                              "usr/bin/killall", "usr/bin/pgrep",     "usr/libexec/PlistBuddy",
+const char* const kLinks[] = {"usr/bin/xcrun",   "usr/bin/xcode-select", "usr/bin/open",           "usr/bin/pkill",
+                              "usr/bin/killall", "usr/bin/pgrep",        "usr/bin/defaults",       "usr/libexec/PlistBuddy",
                               "usr/libexec/launchctl"};  // put first on PATH inside stand-in simulators
 
 std::string readFile(const fs::path& file) {

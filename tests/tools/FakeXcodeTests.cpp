@@ -494,6 +494,41 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
             readFile(project / "SyncUps.xcodeproj/project.xcworkspace/xcshareddata/swiftpm/Package.resolved"));
 }
 
+// Xcode's custom DerivedData location, which `defaults` reads and writes, is where builds leave their data: an
+// absolute folder, or one relative to the folder holding the project.
+TEST(FakeXcodeTests, BuildDataGoesWhereXcodesLocationSettingSays) {
+  FakeXcode fake;
+  const fs::path project = fake.copyProject("SyncUps");
+  const std::vector<std::string> key{"com.apple.dt.Xcode", "IDECustomDerivedDataLocation"};
+  auto defaults = [&](const std::string& verb, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{verb, key[0], key[1]};
+    args.insert(args.end(), more.begin(), more.end());
+    return fake.run("defaults", args);
+  };
+  auto buildDirectory = [&] {
+    EXPECT_EQ(fake.run("xcrun", buildArgs(project, "generic/platform=iOS Simulator")).exitStatus, 0);
+    return fs::path(settingsOf(fake, project, "generic/platform=iOS Simulator")[0].at("buildSettings").at("BUILD_DIR").get<std::string>());
+  };
+
+  auto unset = defaults("read");
+  EXPECT_EQ(unset.exitStatus, 1);
+  EXPECT_THAT(unset.output, HasSubstr("] \nThe domain/default pair of (com.apple.dt.Xcode, IDECustomDerivedDataLocation) does not exist\n"));
+  EXPECT_TRUE(buildDirectory().string().starts_with((fake.home() / "Library/Developer/Xcode/DerivedData/SyncUps-").string()));
+
+  const fs::path custom = fake.home() / "Builds";
+  EXPECT_EQ(defaults("write", {"-string", custom.string()}).exitStatus, 0);
+  EXPECT_EQ(defaults("read").output, custom.string() + "\n");
+  EXPECT_TRUE(buildDirectory().string().starts_with((custom / "SyncUps-").string()));
+
+  EXPECT_EQ(defaults("write", {"DerivedData"}).exitStatus, 0);
+  const fs::path relative = buildDirectory();
+  EXPECT_TRUE(relative.string().starts_with((project / "DerivedData/SyncUps-").string())) << relative;
+  EXPECT_TRUE(fs::is_directory(relative / "Debug-iphonesimulator/SyncUps.app"));
+
+  EXPECT_EQ(defaults("delete").exitStatus, 0);
+  EXPECT_EQ(defaults("read").exitStatus, 1);
+  EXPECT_EQ(defaults("delete").exitStatus, 1);
+}
 
 TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {
   struct Case {

@@ -37,19 +37,6 @@ constexpr const char* kObjcWarnings =
     "of the two will be used. Which one is undefined.\n";
 constexpr const char* kMacIdentifier = "00006000-0010000000000001";
 
-// "2026-05-30 21:20:47.937", the stamp xcodebuild's own log lines start with.
-std::string timestamp() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char millis[16];
-  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
-  return std::string(text) + millis;
-}
-
 struct Arguments {
   std::vector<std::string> actions;
   std::optional<std::string> project, workspace, scheme, configuration, destination, archivePath, sdk;
@@ -265,8 +252,7 @@ void checkDestination(const BuildPlan& plan, const Arguments& args, bool showing
                         "Unable to find a destination matching the provided destination specifier:\n\t\t{ " + specifier +
                         " }\n\n\tAvailable destinations for the \"" + plan.scheme + "\" scheme:";
   for (const auto& destination : availableDestinations(plan, world)) message += "\n\t\t" + destination.line;
-  writeErr(timestamp() + " xcodebuild[" + std::to_string(::getpid()) + ":" + std::to_string(::getpid() * 7 % 100000000) +
-           "] Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
+  writeErr(logPrefix("xcodebuild") + "Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
            std::to_string(::getpid()) + ".xcresult\n");
   xcodebuildError(message, kXcodebuildDestination);
 }
