@@ -1,5 +1,5 @@
 // Outside input shaped to hit a parser's slow path; each must stay linear in its size.
-#include "clients/JsonPayload.h"
+#include "runtime/OutsideJson.h"
 #include "support/IssueParser.h"
 #include "support/ProjectVersions.h"
 
@@ -10,21 +10,21 @@
 namespace {
 
 // Brackets with no JSON after them: a parse from every bracket was quadratic.
-void JsonPayloadOfBracketsOnly(benchmark::State& state) {
+void ToolJsonOfBracketsOnly(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), '[');
-  for (auto _ : state) benchmark::DoNotOptimize(corvale::jsonPayload(text));
+  for (auto _ : state) benchmark::DoNotOptimize(corvale::parseOutsideJsonDocument(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(JsonPayloadOfBracketsOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToolJsonOfBracketsOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Brackets, then a payload that closes them all: the walk back from the end goes through the whole text.
-void JsonPayloadOfBracketsThenClosers(benchmark::State& state) {
+// Brackets, then a document that closes them all: one value spanning the whole text.
+void ToolJsonOfBracketsThenClosers(benchmark::State& state) {
   const auto half = static_cast<std::size_t>(state.range(0)) / 2;
   const std::string text = "noise [\n" + std::string(half, '[') + std::string(half, ']');
-  for (auto _ : state) benchmark::DoNotOptimize(corvale::parseJsonPayload(text));
+  for (auto _ : state) benchmark::DoNotOptimize(corvale::parseOutsideJsonDocument(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(JsonPayloadOfBracketsThenClosers)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToolJsonOfBracketsThenClosers)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // One line of many "path:N: error: " prefixes with a carriage return inside.
 void IssueParserPrefixesAndATerminator(benchmark::State& state) {

@@ -1,6 +1,6 @@
 #include "clients/BuildSettingsParser.h"
 
-#include "clients/JsonPayload.h"
+#include "runtime/OutsideJson.h"
 
 namespace corvale::BuildSettingsParser {
 
@@ -25,7 +25,7 @@ std::string appendingComponent(std::string folder, const std::string& component)
 }  // namespace
 
 std::optional<std::vector<Settings>> entries(std::string_view output) {
-  auto payload = parseJsonPayload(output);
+  auto payload = parseOutsideJsonDocument(output);
   if (!payload || !payload->is_array()) return std::nullopt;
   std::vector<Settings> result;
   result.reserve(payload->size());

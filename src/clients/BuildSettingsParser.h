@@ -10,8 +10,8 @@
 
 namespace corvale {
 
-// Reads `xcodebuild -showBuildSettings -json`: after any other text, an array with one object per target whose
-// "buildSettings" maps setting names to strings.
+// Reads `xcodebuild -showBuildSettings -json`: among xcodebuild's own lines (runtime/OutsideJson.h), an array with
+// one object per target whose "buildSettings" maps setting names to strings.
 namespace BuildSettingsParser {
 
 using Settings = std::map<std::string, std::string>;

@@ -1,5 +1,6 @@
 #include "clients/ResetClient.h"
 
+#include "clients/DerivedDataLocation.h"
 #include "clients/Shell.h"
 #include "runtime/IssueReporting.h"
 #include "support/DerivedDataFolders.h"
@@ -22,9 +23,16 @@ Result<Shell::CommandResult, XcodeError> run(const std::string& tool, const std:
   return std::move(*result);
 }
 
+// The scheme, when the project has one, goes along: xcodebuild refuses a workspace without one.
+std::vector<std::string> withScheme(std::vector<std::string> arguments, const Project& project) {
+  if (project.scheme) arguments.insert(arguments.end(), {"-scheme", *project.scheme});
+  return arguments;
+}
+
 Result<Shell::CommandResult, XcodeError> resolve(const ToolPaths& tools, const Project& project,
                                                  std::stop_token token) {
-  return run(tools.xcrun(), {"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path},
+  return run(tools.xcrun(),
+             withScheme({"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path}, project),
              token);
 }
 
@@ -61,10 +69,10 @@ Removal tryRemove(const std::filesystem::path& path) {
 
 bool removeIfPresent(const std::filesystem::path& path) { return tryRemove(path).outcome == Removal::Outcome::removed; }
 
-int removeDerivedData(const std::vector<std::filesystem::path>& folders, const Paths& paths) {
+int removeDerivedData(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& derivedData) {
   int count = 0;
   for (const auto& folder : folders) {
-    if (folder.parent_path() != paths.derivedData()) continue;  // only entries of DerivedData itself
+    if (folder.parent_path() != derivedData) continue;  // only entries of DerivedData itself
     if (removeIfPresent(folder)) ++count;
   }
   return count;
@@ -94,21 +102,18 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.clean = [tools](const Project& project, std::stop_token token) -> Summary {
-    std::vector<std::string> arguments{"xcodebuild", "clean", containerOption(project), project.path};
-    if (project.scheme) {
-      arguments.push_back("-scheme");
-      arguments.push_back(*project.scheme);
-    }
-    auto result = run(tools.xcrun(), arguments, token);
+    auto result = run(tools.xcrun(), withScheme({"xcodebuild", "clean", containerOption(project), project.path}, project),
+                      token);
     if (!result) return Failure{result.error()};
     if (result->exitCode != 0) return Failure{XcodeError::commandFailed(result->output)};
     return std::string("Cleaned build folder.");
   };
 
-  client.clearDerivedData = [paths](const Project& project, std::stop_token) -> Summary {
-    const auto folders = derivedDataFolders(project, paths);
+  client.clearDerivedData = [tools, paths](const Project& project, std::stop_token token) -> Summary {
+    const auto derivedData = currentDerivedDataLocation(tools, paths, project, token);
+    const auto folders = derivedDataFolders(project, derivedData);
     if (folders.empty()) return std::string("No DerivedData folders found for this project.");
-    const int count = removeDerivedData(folders, paths);
+    const int count = removeDerivedData(folders, derivedData);
     std::vector<std::string> names;
     for (const auto& folder : folders) names.push_back(folder.filename().string());
     return "Removed " + std::to_string(count) + " DerivedData folder(s): " + joined(names, ", ");
@@ -120,7 +125,8 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
     if (packageStateReachable(project) && removeIfPresent(state)) {
       sentences.push_back("Removed " + state.filename().string() + " package state.");
     }
-    if (const int count = removeDerivedData(derivedDataFolders(project, paths), paths); count > 0) {
+    const auto derivedData = currentDerivedDataLocation(tools, paths, project, token);
+    if (const int count = removeDerivedData(derivedDataFolders(project, derivedData), derivedData); count > 0) {
       sentences.push_back("Removed " + std::to_string(count) + " DerivedData folder(s).");
     }
     auto result = resolve(tools, project, token);

@@ -1,6 +1,6 @@
 #include "clients/SchemeListParser.h"
 
-#include "clients/JsonPayload.h"
+#include "runtime/OutsideJson.h"
 
 #include <optional>
 
@@ -48,7 +48,7 @@ bool decodeContainer(const json& object, const char* key, std::optional<Containe
 }
 
 std::optional<Listing> decode(std::string_view output) {
-  auto payload = parseJsonPayload(output);
+  auto payload = parseOutsideJsonDocument(output);
   if (!payload || !payload->is_object()) return std::nullopt;
   Listing listing;
   if (!decodeContainer(*payload, "project", listing.project) || !decodeContainer(*payload, "workspace", listing.workspace))

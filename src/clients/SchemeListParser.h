@@ -9,8 +9,8 @@
 namespace corvale {
 
 // Reads `xcodebuild -list -json`: an object with optional "project" and "workspace" objects, each with optional
-// "schemes" and "configurations" string arrays. Text before the JSON is skipped; anything undecodable gives
-// empty lists, never an error.
+// "schemes" and "configurations" string arrays. xcodebuild's own lines before or after the JSON are skipped
+// (runtime/OutsideJson.h); anything undecodable gives empty lists, never an error.
 namespace SchemeListParser {
 
 // The workspace's schemes when listed, otherwise the project's.

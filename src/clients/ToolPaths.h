@@ -21,6 +21,7 @@ struct ToolPaths {
   std::string pkill() const { return path("/usr/bin/pkill"); }
   std::string killall() const { return path("/usr/bin/killall"); }
   std::string pgrep() const { return path("/usr/bin/pgrep"); }
+  std::string defaults() const { return path("/usr/bin/defaults"); }
 
   bool operator==(const ToolPaths&) const = default;
 };

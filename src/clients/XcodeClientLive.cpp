@@ -2,6 +2,7 @@
 #include "clients/XcodeClientVersions.h"
 
 #include "clients/BuildSettingsParser.h"
+#include "clients/DerivedDataLocation.h"
 #include "clients/SchemeListParser.h"
 #include "clients/XcodebuildCommand.h"
 #include "support/MacroApproval.h"
@@ -46,7 +47,7 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.build = [tools, paths](const BuildRequest& request) {
-    MacroApproval::approve(request.project, paths);
+    MacroApproval::approve(request.project, paths, currentDerivedDataLocation(tools, paths, request.project));
     return Shell::stream(tools.xcrun(), XcodebuildCommand::build(request));
   };
 
@@ -82,7 +83,7 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
   };
 
   client.archive = [tools, paths](const Project& project, const std::string& archivePath) {
-    MacroApproval::approve(project, paths);
+    MacroApproval::approve(project, paths, currentDerivedDataLocation(tools, paths, project));
     auto arguments = XcodebuildCommand::archive(project, archivePath);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(archivePath).parent_path(), ignored);

@@ -3,6 +3,8 @@
 #include "models/DestinationSpecifier.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace corvale::XcodebuildCommand {
 
@@ -18,8 +20,12 @@ std::vector<std::string> containerOption(const Project& project) {
   return {project.isWorkspace() ? "-workspace" : "-project", project.path};
 }
 
-std::string buildWorkspacePath(const Project& project) {
-  return project.isWorkspace() ? project.path : project.path + "/project.xcworkspace";
+std::vector<std::string> buildContainerOption(const Project& project) {
+  if (project.isWorkspace()) return {"-workspace", project.path};
+  const std::string inner = project.path + "/project.xcworkspace";
+  std::error_code error;
+  if (std::filesystem::is_regular_file(inner + "/contents.xcworkspacedata", error)) return {"-workspace", inner};
+  return {"-project", project.path};
 }
 
 std::vector<std::string> configurationOption(const Project& project) {
@@ -39,7 +45,8 @@ std::vector<std::string> build(const BuildRequest& request) {
   const Project& project = request.project;
   std::vector<std::string> arguments{"xcodebuild"};
   if (request.cleanFirst) arguments.push_back("clean");
-  append(arguments, {"build", "-workspace", buildWorkspacePath(project)});
+  arguments.push_back("build");
+  append(arguments, buildContainerOption(project));
   if (project.scheme) append(arguments, {"-scheme", *project.scheme});
   append(arguments, configurationOption(project));
   append(arguments, {"-destination", destinationSpecifier(project).value_or("generic/platform=iOS Simulator")});
@@ -48,9 +55,11 @@ std::vector<std::string> build(const BuildRequest& request) {
 }
 
 std::vector<std::string> archive(const Project& project, const std::string& archivePath) {
-  std::vector<std::string> arguments{"xcodebuild", "archive", "-workspace", buildWorkspacePath(project),
-                                     "-archivePath", archivePath, "-allowProvisioningUpdates",
-                                     "-skipMacroValidation", "-quiet"};
+  std::vector<std::string> arguments{"xcodebuild", "archive"};
+  append(arguments, buildContainerOption(project));
+  append(arguments, {"-archivePath", archivePath, "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet"});
+  // Left to choose, xcodebuild takes the first destination it lists, which can be the Mac.
+  append(arguments, {"-destination", project.isMacDestination() ? "generic/platform=macOS" : "generic/platform=iOS"});
   if (project.scheme) append(arguments, {"-scheme", *project.scheme});
   return arguments;
 }

@@ -20,8 +20,8 @@ inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c
 // its input and ignore the rest) or nests deeper than the limit, so callers treat all three alike.
 nlohmann::json parseOutsideJson(std::string_view text);
 
-// The JSON document of a tool that may print log lines of its own before or after it (simctl writes them to
-// standard error, which reaches us merged with the document). Of the arrays and objects that begin and end a line
+// The JSON document of a tool that may print log lines of its own before or after it (simctl and xcodebuild write
+// them to standard error, which reaches us merged with the document). Of the arrays and objects that begin and end a line
 // and lie inside no other such value, the longest that parses as outside JSON; brackets in the log lines don't
 // count unless they make such a value themselves. Nothing when there is none.
 std::optional<nlohmann::json> parseOutsideJsonDocument(std::string_view text);

@@ -54,22 +54,38 @@ bool belongsElsewhere(const fs::path& folder, const fs::path& bundle) {
   return recorded != own && recorded != canonicalForm(own / "project.xcworkspace");
 }
 
-}  // namespace
-
-std::vector<fs::path> derivedDataFolders(const Project& project, const Paths& paths) {
+std::string bundlePath(const Project& project) {
   std::string bundle = project.path;
   while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+  return bundle;
+}
+
+}  // namespace
+
+std::vector<fs::path> derivedDataFolders(const Project& project, const fs::path& derivedData) {
+  const std::string bundle = bundlePath(project);
   const std::string prefix = folderStem(fs::path(bundle).stem().string()) + "-";
 
   std::vector<fs::path> folders;
   std::error_code error;
-  for (fs::directory_iterator it(paths.derivedData(), error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(derivedData, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(prefix) || !isXcodeHash(std::string_view(name).substr(prefix.size()))) continue;
     if (belongsElsewhere(it->path(), bundle)) continue;
     folders.push_back(it->path());
   }
   return folders;
+}
+
+fs::path derivedDataLocation(const Project& project, const Paths& paths, const std::optional<std::string>& customLocation) {
+  if (!customLocation || customLocation->empty()) return paths.derivedData();
+  fs::path location = fs::path(*customLocation).is_absolute()
+                          ? fs::path(*customLocation)
+                          : fs::path(bundlePath(project)).parent_path() / *customLocation;
+  // One spelling, so its entries' parent is the location itself ("/DD/" and "/a/../DD" are "/DD").
+  location = location.lexically_normal();
+  if (location.has_relative_path() && location.filename().empty()) location = location.parent_path();
+  return location;
 }
 
 }  // namespace corvale

@@ -106,18 +106,18 @@ const std::map<std::string, std::vector<std::string>>& knownMacros() {
 
 std::filesystem::path trustFile(const Paths& paths) { return paths.swiftpm() / "security" / "macros.json"; }
 
-std::vector<std::filesystem::path> resolvedFiles(const Project& project, const Paths& paths) {
+std::vector<std::filesystem::path> resolvedFiles(const Project& project, const std::filesystem::path& derivedData) {
   const std::filesystem::path bundle(project.path);
   std::vector<std::filesystem::path> files{
       project.isWorkspace() ? bundle / "xcshareddata/swiftpm/Package.resolved"
                             : bundle / "project.xcworkspace/xcshareddata/swiftpm/Package.resolved"};
-  for (const auto& folder : derivedDataFolders(project, paths)) files.push_back(folder / "SourcePackages/Package.resolved");
+  for (const auto& folder : derivedDataFolders(project, derivedData)) files.push_back(folder / "SourcePackages/Package.resolved");
   return files;
 }
 
-std::vector<Pin> pins(const Project& project, const Paths& paths) {
+std::vector<Pin> pins(const Project& project, const std::filesystem::path& derivedData) {
   std::string content;
-  for (const auto& file : resolvedFiles(project, paths)) {
+  for (const auto& file : resolvedFiles(project, derivedData)) {
     if (readWholeFile(file, content) != ReadOutcome::read) continue;
     auto found = knownPins(content);
     if (found && !found->empty()) return *found;
@@ -145,8 +145,8 @@ void write(const std::vector<Approval>& approvals, const Paths& paths) {
   writeFileAtomically(file, bytes);  // a failure leaves the old file as it was
 }
 
-void approve(const Project& project, const Paths& paths) {
-  const auto projectPins = pins(project, paths);
+void approve(const Project& project, const Paths& paths, const std::filesystem::path& derivedData) {
+  const auto projectPins = pins(project, derivedData);
   if (projectPins.empty()) return;
 
   std::lock_guard guard(approvalLock());

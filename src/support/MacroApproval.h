@@ -35,19 +35,20 @@ const std::map<std::string, std::vector<std::string>>& knownMacros();
 // <home>/Library/org.swift.swiftpm/security/macros.json
 std::filesystem::path trustFile(const Paths& paths);
 
-// Where the project's Package.resolved may lie: the workspace's shared one, then each build-data folder's.
-std::vector<std::filesystem::path> resolvedFiles(const Project& project, const Paths& paths);
+// Where the project's Package.resolved may lie: the workspace's shared one, then each of its build-data folders'
+// in the DerivedData folder `derivedData`.
+std::vector<std::filesystem::path> resolvedFiles(const Project& project, const std::filesystem::path& derivedData);
 
 // The known macro packages pinned by the first candidate file that pins any.
-std::vector<Pin> pins(const Project& project, const Paths& paths);
+std::vector<Pin> pins(const Project& project, const std::filesystem::path& derivedData);
 
 // Replaces the trust file's content atomically, pretty-printed with sorted keys; failures leave it as it was.
 void write(const std::vector<Approval>& approvals, const Paths& paths);
 
-// Adds the project's missing approvals to the trust file under one process-wide lock; entries of the same
-// package and target at other revisions are kept. A trust file that exists but can't be read or decoded is left
-// alone: writing over it would lose the user's own approvals.
-void approve(const Project& project, const Paths& paths);
+// Adds the missing approvals of the project's pins (resolvedFiles) to the trust file under one process-wide lock;
+// entries of the same package and target at other revisions are kept. A trust file that exists but can't be read or
+// decoded is left alone: writing over it would lose the user's own approvals.
+void approve(const Project& project, const Paths& paths, const std::filesystem::path& derivedData);
 
 }  // namespace MacroApproval
 

@@ -42,16 +42,26 @@ TEST_F(ResetClientTest, ResolveAndCleanRunXcodebuild) {
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
   m_project.scheme = "SyncUps";
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
+  EXPECT_EQ(m_client.resolvePackages(m_project, {}).value(), "Resolved Swift package dependencies.");
+  // xcodebuild resolves a workspace's packages only for one of its schemes.
   Project workspace = m_project;
   workspace.path = (m_fake.copyProject("Runner") / "Runner.xcworkspace").string();
-  workspace.scheme.reset();
+  workspace.scheme = "Runner";
   EXPECT_EQ(m_client.resolvePackages(workspace, {}).value(), "Resolved Swift package dependencies.");
+  EXPECT_EQ(m_client.resetPackages(workspace, {}).value(), "Removed 1 DerivedData folder(s). Re-resolved packages.");
+  workspace.scheme.reset();
+  EXPECT_EQ(m_client.resolvePackages(workspace, {}).error().description(),
+            "xcodebuild failed:\nxcodebuild: error: If you specify a workspace then you must also specify a scheme. Use "
+            "-list to see the schemes in this workspace.");
 
   EXPECT_EQ(argumentsOf(m_fake.calls("xcrun")),
             (Arguments{
                 {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
+                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
                 {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path},
             }));
 }
@@ -130,10 +140,48 @@ TEST_F(ResetClientTest, ResetPackagesNeverFollowsALinkedSharedDataFolder) {
   testing::TemporaryFolder elsewhere;
   fill(elsewhere / "swiftpm");
   const fs::path shared = fs::path(m_project.path) / "project.xcworkspace/xcshareddata";
-  fs::remove_all(shared);
+  fs::create_directories(shared.parent_path());
   fs::create_directory_symlink(elsewhere.path(), shared);
   EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Re-resolved packages.");
   EXPECT_TRUE(fs::exists(elsewhere / "swiftpm/inner/file.txt"));
+}
+
+// Xcode's Locations setting can move build data: to an absolute folder, or to one relative to the project's folder.
+TEST_F(ResetClientTest, BuildDataFollowsXcodesCustomLocation) {
+  testing::TemporaryFolder elsewhere;
+  const fs::path projectFolder = fs::path(m_project.path).parent_path();
+  struct Case {
+    std::string setting;
+    fs::path location;
+  };
+  const std::vector<Case> cases = {
+      {elsewhere.path().string(), elsewhere.path()},
+      {(elsewhere / "nested/").string(), elsewhere / "nested"},
+      {"DerivedData", projectFolder / "DerivedData"},
+      {"../Build Data/", projectFolder.parent_path() / "Build Data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ASSERT_EQ(m_fake.run("defaults", {"write", "com.apple.dt.Xcode", "IDECustomDerivedDataLocation", c.setting}).exitStatus, 0);
+    ASSERT_TRUE(m_client.resolvePackages(m_project, {}));  // the stand-in leaves its build data there, as Xcode does
+    ASSERT_TRUE(fs::is_directory(c.location));
+    const std::string own = fs::directory_iterator(c.location)->path().filename().string();
+    EXPECT_EQ(m_client.clearDerivedData(m_project, {}).value(), "Removed 1 DerivedData folder(s): " + own);
+    EXPECT_FALSE(fs::exists(c.location / own));
+
+    ASSERT_TRUE(m_client.resolvePackages(m_project, {}));
+    testing::writeFile(c.location / own / "stale.txt", "x");
+    EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Removed 1 DerivedData folder(s). Re-resolved packages.");
+    EXPECT_FALSE(fs::exists(c.location / own / "stale.txt"));
+    EXPECT_EQ(m_client.clearDerivedData(m_project, {}).value(), "Removed 1 DerivedData folder(s): " + own);
+  }
+  EXPECT_FALSE(fs::exists(m_fake.paths().derivedData()));
+
+  // Unset again (defaults exits 1): the default location.
+  ASSERT_EQ(m_fake.run("defaults", {"delete", "com.apple.dt.Xcode", "IDECustomDerivedDataLocation"}).exitStatus, 0);
+  ASSERT_TRUE(m_client.resolvePackages(m_project, {}));
+  EXPECT_TRUE(m_client.clearDerivedData(m_project, {}).value().starts_with("Removed 1 DerivedData folder(s): SyncUps-"));
+  EXPECT_TRUE(fs::is_empty(m_fake.paths().derivedData()));
 }
 
 TEST_F(ResetClientTest, ClearGlobalSPMCache) {

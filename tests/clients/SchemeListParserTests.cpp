@@ -1,5 +1,5 @@
-#include "clients/JsonPayload.h"
 #include "clients/SchemeListParser.h"
+#include "runtime/OutsideJson.h"
 #include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +9,41 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-TEST(JsonPayload, FindsTheFirstBracketWhereValidJsonBegins) {
+// xcodebuild's JSON is a document of whole lines among lines of its own, which may hold brackets too: before it
+// (framework warnings, its invocation) and after it (a build session still waiting).
+TEST(XcodebuildOutput, TheJsonAmongXcodebuildsOwnLines) {
   struct Case {
     const char* name;
     std::string text;
-    std::optional<std::string> expected;
+    std::optional<nlohmann::json> expected;
   };
+  const std::string warning =
+      "--- xcodebuild: WARNING: Using the first of multiple matching destinations:\n"
+      "{ platform:macOS, arch:arm64, id:00006000-0010000000000001, name:My Mac }\n"
+      "{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }\n";
   const std::vector<Case> cases = {
-      {"plain object", R"({"a":1})", R"({"a":1})"},
+      {"plain object", R"({"a":1})", nlohmann::json{{"a", 1}}},
       {"leading lines, one holding a bracket",
        "2026-05-30 xcodebuild[86564:80693959] [MT] IDERunDestination: note\nCommand line invocation: {x\n[1, 2]\n",
-       "[1, 2]\n"},
-      {"bracket inside a later valid object is not where it starts", "junk { \"k\": [1] }", "{ \"k\": [1] }"},
-      {"trailing text spoils every start", "[1] trailing", std::nullopt},
+       nlohmann::json{1, 2}},
+      {"a line after it", "{\n  \"a\" : 1\n}\nbuild session not created after 15 seconds - still waiting\n",
+       nlohmann::json{{"a", 1}}},
+      {"destination lines shaped like objects around it", warning + "[\n  {\"a\" : 1}\n]\n" + warning,
+       nlohmann::json::array({nlohmann::json{{"a", 1}}})},
+      {"a value that begins inside a line is not the document", "junk { \"k\": [1] }", std::nullopt},
+      {"text after it on its last line spoils it", "[1] trailing", std::nullopt},
       {"no bracket at all", "xcodebuild: error: nothing", std::nullopt},
       {"empty", "", std::nullopt},
       {"unterminated", "{\"a\": [1, 2", std::nullopt},
-      {"an unclosed object before a valid array", "{\"a\": [1]", "[1]"},
-      {"closing brackets and quotes inside the payload's strings", "x [\n{\"a\": \"]}[{\\\"\", \"b\": \"\\\\\"}",
-       "{\"a\": \"]}[{\\\"\", \"b\": \"\\\\\"}"},
-      {"a stray quote before the payload", "say \"hi [1]\r\n", "[1]\r\n"},
-      {"10,000 brackets before the payload", std::string(10'000, '[') + "\n{\"a\":1}", "{\"a\":1}"},
-      {"10,000 brackets and no payload", std::string(10'000, '['), std::nullopt},
-      {"10,000 open brackets, the last one closed", std::string(10'000, '[') + "]", "[]"},
+      {"an unclosed object before a valid array", "{\"a\": [1]\n[2]", nlohmann::json::array({2})},
+      {"closing brackets and quotes inside the document's strings", "x [\n{\"a\": \"]}[{\\\"\", \"b\": \"\\\\\"}",
+       nlohmann::json{{"a", "]}[{\""}, {"b", "\\"}}},
+      {"a stray quote on a line before it", "say \"hi [1]\r\n[1]\r\n", nlohmann::json::array({1})},
+      {"10,000 brackets before it", std::string(10'000, '[') + "\n{\"a\":1}", nlohmann::json{{"a", 1}}},
+      {"10,000 brackets and no document", std::string(10'000, '['), std::nullopt},
+      {"10,000 open brackets, the last one closed inside the line", std::string(10'000, '[') + "]", std::nullopt},
   };
-  for (const auto& c : cases) {
-    auto payload = jsonPayload(c.text);
-    ASSERT_EQ(payload.has_value(), c.expected.has_value()) << c.name;
-    if (payload) {
-      EXPECT_EQ(std::string(*payload), *c.expected) << c.name;
-    }
-    EXPECT_EQ(parseJsonPayload(c.text).has_value(), c.expected.has_value()) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(parseOutsideJsonDocument(c.text), c.expected) << c.name;
 }
 
 TEST(SchemeListParser, ReadsRealListings) {

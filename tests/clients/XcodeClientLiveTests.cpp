@@ -2,6 +2,7 @@
 #include "clients/XcodeClient.h"
 #include "support/Eventually.h"
 #include "support/FakeXcode.h"
+#include "support/FixtureFile.h"
 #include "support/IssueParser.h"
 #include "support/LogStore.h"
 #include "support/MacroApproval.h"
@@ -74,6 +75,7 @@ class XcodeClientLive : public ::testing::Test {
 TEST_F(XcodeClientLive, BuildsTheSampleProjectWithErrors) {
   fake.setScenario("errors");
   const Project project = syncUps();
+  FakeXcode::addInnerWorkspace(project.path);  // opened in Xcode, which keeps the package pins there
   const auto logFile = LogStore::url(fake.paths(), project.id);
 
   auto streamed = drain(client.build(BuildRequest{project, false}), LogStore::Writer::make(logFile, true));
@@ -96,7 +98,7 @@ TEST_F(XcodeClientLive, BuildsTheSampleProjectWithErrors) {
                                      "SyncUps", "-configuration", "Debug", "-destination", "id=" + *project.destinationUDID,
                                      "-quiet", "-skipMacroValidation"}}));
 
-  // The sample pins swift-case-paths, whose macro is now trusted.
+  // The workspace pins swift-case-paths, whose macro is now trusted.
   auto trust = nlohmann::json::parse(testing::readAll(MacroApproval::trustFile(fake.paths())));
   EXPECT_EQ(trust, nlohmann::json::parse(R"([{"fingerprint": "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af",
                                               "packageIdentity": "swift-case-paths", "targetName": "CasePathsMacros"}])"));
@@ -120,8 +122,8 @@ TEST_F(XcodeClientLive, CleanBuildThenTheBuiltProduct) {
 
   const std::string udid = *project.destinationUDID;
   EXPECT_EQ(xcodebuildCalls(),
-            (std::vector<Arguments>{{"xcodebuild", "clean", "build", "-workspace", project.path + "/project.xcworkspace",
-                                     "-scheme", "SyncUps", "-destination", "id=" + udid, "-quiet", "-skipMacroValidation"},
+            (std::vector<Arguments>{{"xcodebuild", "clean", "build", "-project", project.path, "-scheme", "SyncUps",
+                                     "-destination", "id=" + udid, "-quiet", "-skipMacroValidation"},
                                     {"xcodebuild", "-showBuildSettings", "-json", "-project", project.path, "-scheme",
                                      "SyncUps", "-destination", "id=" + udid}}));
 }
@@ -200,11 +202,58 @@ TEST_F(XcodeClientLive, Archive) {
 
   project.scheme.reset();
   drain(client.archive(project, archive.string()));
-  const Arguments expected{"xcodebuild", "archive", "-workspace", project.path + "/project.xcworkspace", "-archivePath",
-                           archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet"};
+  const Arguments expected{"xcodebuild", "archive", "-project", project.path, "-archivePath", archive.string(),
+                           "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-destination",
+                           "generic/platform=iOS"};
   auto withScheme = expected;
   withScheme.insert(withScheme.end(), {"-scheme", "SyncUps"});
   EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{withScheme, withScheme, expected}));
+}
+
+// A project that also runs on the Mac: told no platform, xcodebuild would archive it for the Mac.
+TEST_F(XcodeClientLive, ArchivesForTheProjectsPlatform) {
+  auto scenario = nlohmann::json::parse(testing::readAll(folder / "fake-xcode.json"));
+  scenario["platforms"] = {"iOS", "macOS"};
+  testing::writeFile(folder / "fake-xcode.json", scenario.dump());
+  Project project = syncUps();
+  const fs::path archives = fake.home() / "Library/Developer/Xcode/Archives/2026-01-02";
+  auto platformOf = [&](const fs::path& infoPlist) {
+    return fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", infoPlist.string()}).output;
+  };
+
+  ASSERT_EQ(drain(client.archive(project, (archives / "Phone.xcarchive").string())).last, BuildEvent::finished(0));
+  EXPECT_EQ(platformOf(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"), "iphoneos\n");
+
+  project.destinationUDID = Project::macDestinationID;
+  ASSERT_EQ(drain(client.archive(project, (archives / "Mac.xcarchive").string())).last, BuildEvent::finished(0));
+  EXPECT_EQ(platformOf(archives / "Mac.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"), "macosx\n");
+}
+
+// xcodebuild's own lines around its JSON (framework warnings before it, a build session still waiting after it)
+// leave the JSON readable.
+TEST_F(XcodeClientLive, ReadsTheJsonAmongXcodebuildsOwnLines) {
+  const Project project = syncUps();
+  for (const char* scenario : {"noisy", "waiting"}) {
+    fake.setScenario(scenario);
+    auto listing = client.listing(project, {});
+    ASSERT_TRUE(listing) << scenario;
+    EXPECT_EQ(*listing, (ProjectListing{{"SyncUps"}, {"Debug", "Release"}})) << scenario;
+    auto product = client.resolveProduct(project, {});
+    ASSERT_TRUE(product) << scenario << ": " << product.error().description();
+    EXPECT_EQ(product->bundleIdentifier, "co.pointfree.SyncUps") << scenario;
+  }
+}
+
+// With Xcode's build data moved elsewhere, the pins resolved there still count for the macro approval.
+TEST_F(XcodeClientLive, ApprovesMacrosPinnedInACustomBuildDataFolder) {
+  const fs::path custom = fake.home() / "Builds";
+  ASSERT_EQ(fake.run("defaults", {"write", "com.apple.dt.Xcode", "IDECustomDerivedDataLocation", custom.string()}).exitStatus, 0);
+  testing::writeFile(custom / ("SyncUps-" + std::string(28, 'q')) / "SourcePackages/Package.resolved",
+                     testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-excerpt.json"));
+  ASSERT_EQ(drain(client.build(BuildRequest{syncUps(), false})).last, BuildEvent::finished(0));
+  EXPECT_EQ(nlohmann::json::parse(testing::readAll(MacroApproval::trustFile(fake.paths()))),
+            nlohmann::json::parse(R"([{"fingerprint": "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af",
+                                       "packageIdentity": "swift-case-paths", "targetName": "CasePathsMacros"}])"));
 }
 
 TEST_F(XcodeClientLive, Toolchain) {

@@ -1,4 +1,5 @@
 #include "clients/XcodebuildCommand.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,49 @@ Project with(Project p, F change) {
   return p;
 }
 
-TEST(XcodebuildCommand, Build) {
-  const Project base = project("/w/Shop.xcodeproj");
+// A project bundle Xcode has opened holds a workspace of its own; a fresh clone often holds none.
+class XcodebuildCommandOnDisk : public ::testing::Test {
+ protected:
+  testing::TemporaryFolder m_folder;
+  const std::string m_opened = m_folder.write("Shop.xcodeproj/project.xcworkspace/contents.xcworkspacedata", "<Workspace/>")
+                                   .parent_path()
+                                   .parent_path()
+                                   .string();
+  const std::string m_fresh = m_folder.folder("Fresh/Shop.xcodeproj").string();
+};
+
+TEST_F(XcodebuildCommandOnDisk, BuildAndArchiveNameTheInnerWorkspaceOnlyWhereItExists) {
+  // Pins alone, as some repositories keep them, make no workspace.
+  const std::string pinsOnly = m_folder.write("Pins/Shop.xcodeproj/project.xcworkspace/xcshareddata/swiftpm/Package.resolved", "{}")
+                                   .parent_path()
+                                   .parent_path()
+                                   .parent_path()
+                                   .parent_path()
+                                   .string();
+  struct Case {
+    const char* name;
+    std::string path;
+    Arguments expected;
+  };
+  const std::vector<Case> cases = {
+      {"a bundle Xcode opened", m_opened, {"-workspace", m_opened + "/project.xcworkspace"}},
+      {"a fresh clone", m_fresh, {"-project", m_fresh}},
+      {"shared pins without the workspace", pinsOnly, {"-project", pinsOnly}},
+      {"a workspace as it is, even one not there", "/w/Shop.xcworkspace", {"-workspace", "/w/Shop.xcworkspace"}},
+  };
+  for (const auto& c : cases) {
+    const Project p = project(c.path);
+    EXPECT_EQ(XcodebuildCommand::buildContainerOption(p), c.expected) << c.name;
+    const auto build = XcodebuildCommand::build({p, false});
+    EXPECT_EQ(Arguments(build.begin() + 2, build.begin() + 4), c.expected) << c.name;
+    const auto archive = XcodebuildCommand::archive(p, "/A/x.xcarchive");
+    EXPECT_EQ(Arguments(archive.begin() + 2, archive.begin() + 4), c.expected) << c.name;
+  }
+}
+
+TEST_F(XcodebuildCommandOnDisk, Build) {
+  const Project base = project(m_opened);
+  const Project fresh = project(m_fresh);
   struct Case {
     const char* name;
     BuildRequest request;
@@ -32,10 +74,10 @@ TEST(XcodebuildCommand, Build) {
   };
   const std::vector<Case> cases = {
       {"a project bundle builds its inner workspace; no destination is the generic simulator", {base, false},
-       {"xcodebuild", "build", "-workspace", "/w/Shop.xcodeproj/project.xcworkspace", "-scheme", "Shop", "-destination",
+       {"xcodebuild", "build", "-workspace", m_opened + "/project.xcworkspace", "-scheme", "Shop", "-destination",
         "generic/platform=iOS Simulator", "-quiet", "-skipMacroValidation"}},
       {"clean first", {base, true},
-       {"xcodebuild", "clean", "build", "-workspace", "/w/Shop.xcodeproj/project.xcworkspace", "-scheme", "Shop",
+       {"xcodebuild", "clean", "build", "-workspace", m_opened + "/project.xcworkspace", "-scheme", "Shop",
         "-destination", "generic/platform=iOS Simulator", "-quiet", "-skipMacroValidation"}},
       {"a workspace as is, the Mac, no scheme",
        {with(project("/w/Shop.xcworkspace"), [](Project& p) {
@@ -51,8 +93,11 @@ TEST(XcodebuildCommand, Build) {
           p.cachedConfigurations = Arguments{"Debug", "Release"};
         }),
         false},
-       {"xcodebuild", "build", "-workspace", "/w/Shop.xcodeproj/project.xcworkspace", "-scheme", "Shop",
+       {"xcodebuild", "build", "-workspace", m_opened + "/project.xcworkspace", "-scheme", "Shop",
         "-configuration", "Debug", "-destination", "id=8A1B-UDID", "-quiet", "-skipMacroValidation"}},
+      {"a bundle without its workspace builds the project", {fresh, true},
+       {"xcodebuild", "clean", "build", "-project", m_fresh, "-scheme", "Shop", "-destination",
+        "generic/platform=iOS Simulator", "-quiet", "-skipMacroValidation"}},
   };
   for (const auto& c : cases) EXPECT_EQ(XcodebuildCommand::build(c.request), c.expected) << c.name;
 }
@@ -79,7 +124,7 @@ TEST(XcodebuildCommand, ConfigurationRule) {
   }
 }
 
-TEST(XcodebuildCommand, ListingArchiveAndSettings) {
+TEST_F(XcodebuildCommandOnDisk, ListingArchiveAndSettings) {
   EXPECT_EQ(XcodebuildCommand::listing(project("/w/Shop.xcodeproj")),
             (Arguments{"xcodebuild", "-list", "-json", "-project", "/w/Shop.xcodeproj"}));
   EXPECT_EQ(XcodebuildCommand::listing(project("/w/Shop.xcworkspace")),
@@ -88,24 +133,47 @@ TEST(XcodebuildCommand, ListingArchiveAndSettings) {
   EXPECT_EQ(XcodebuildCommand::containerOption(project("/w/Shop.XCWorkspace")),
             (Arguments{"-project", "/w/Shop.XCWorkspace"}));
 
-  auto p = with(project("/w/Shop.xcodeproj"), [](Project& p) {
+  auto p = with(project(m_opened), [](Project& p) {
     p.destinationUDID = "UDID";
     p.cachedConfigurations = Arguments{};
   });
   EXPECT_EQ(XcodebuildCommand::archive(p, "/A/Shop 2024.xcarchive"),
-            (Arguments{"xcodebuild", "archive", "-workspace", "/w/Shop.xcodeproj/project.xcworkspace", "-archivePath",
+            (Arguments{"xcodebuild", "archive", "-workspace", m_opened + "/project.xcworkspace", "-archivePath",
                        "/A/Shop 2024.xcarchive", "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet",
-                       "-scheme", "Shop"}));
+                       "-destination", "generic/platform=iOS", "-scheme", "Shop"}));
   EXPECT_EQ(XcodebuildCommand::archive(with(p, [](Project& p) { p.scheme.reset(); }), "/A/x.xcarchive").back(),
-            "-quiet");
+            "generic/platform=iOS");
   EXPECT_EQ(XcodebuildCommand::showBuildSettings(p),
-            (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", "/w/Shop.xcodeproj", "-scheme", "Shop",
+            (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", m_opened, "-scheme", "Shop",
                        "-configuration", "Debug", "-destination", "id=UDID"}));
   EXPECT_EQ(XcodebuildCommand::showBuildSettings(with(p, [](Project& p) {
               p.destinationUDID.reset();
               p.cachedConfigurations.reset();
             })),
-            (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", "/w/Shop.xcodeproj", "-scheme", "Shop"}));
+            (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", m_opened, "-scheme", "Shop"}));
+}
+
+// An archive is for the App Store: a generic device of the project's platform, never whatever xcodebuild lists first
+// (on an Apple silicon Mac that can be the Mac).
+TEST(XcodebuildCommand, ArchiveDestination) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> destination;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no destination", std::nullopt, "generic/platform=iOS"},
+      {"a simulator", "8A1B-UDID", "generic/platform=iOS"},
+      {"a device", "00008110-001A2B3C4D5E801E", "generic/platform=iOS"},
+      {"the Mac", std::string(Project::macDestinationID), "generic/platform=macOS"},
+  };
+  for (const auto& c : cases) {
+    auto p = with(project("/w/Shop.xcworkspace"), [&](Project& p) { p.destinationUDID = c.destination; });
+    const auto arguments = XcodebuildCommand::archive(p, "/A/x.xcarchive");
+    const auto at = std::find(arguments.begin(), arguments.end(), "-destination");
+    ASSERT_NE(at, arguments.end()) << c.name;
+    EXPECT_EQ(*(at + 1), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "runtime/OutsideJson.h"
 
 #include "clients/BuildSettingsParser.h"
-#include "clients/JsonPayload.h"
 #include "clients/SchemeListParser.h"
 #include "models/MinimumVersion.h"
 #include "models/Project.h"
@@ -75,8 +74,8 @@ TEST(OutsideJson, EveryDecoderAnswersADeepDocumentAsGarbage) {
       {"scheme list", [](const std::string& t) {
          return std::to_string(SchemeListParser::schemes(t).size() + SchemeListParser::configurations(t).size());
        }},
-      {"tool payload", [&](const std::string& t) {
-         return yesNo(jsonPayload("noise\n" + t).has_value()) + yesNo(parseJsonPayload("noise\n" + t).has_value());
+      {"tool document", [&](const std::string& t) {
+         return yesNo(parseOutsideJsonDocument("noise\n" + t + "\nnoise").has_value());
        }},
       {"update manifest", [&](const std::string& t) { return yesNo(decodeUpdateManifest(t).has_value()); }},
       {"forced-update floor", [&](const std::string& t) { return yesNo(decodeMinimumVersion(t).has_value()); }},

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLinks[] = {"usr/bin/xcrun", "usr/bin/xcode-select", "usr/bin/open",   "usr/bin/pkill",
-                              "usr/bin/killall", "usr/bin/pgrep",     "usr/libexec/PlistBuddy",
+const char* const kLinks[] = {"usr/bin/xcrun",   "usr/bin/xcode-select", "usr/bin/open",           "usr/bin/pkill",
+                              "usr/bin/killall", "usr/bin/pgrep",        "usr/bin/defaults",       "usr/libexec/PlistBuddy",
                               "usr/libexec/launchctl"};  // put first on PATH inside stand-in simulators
 
 std::string readFile(const fs::path& file) {
@@ -238,6 +238,16 @@ fs::path FakeXcode::copyProject(std::string_view name) const {
   fs::create_directories(target.parent_path());
   fs::copy(fixtureProject(name), target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   return target;
+}
+
+void FakeXcode::addInnerWorkspace(const fs::path& projectBundle) {
+  const fs::path workspace = projectBundle / "project.xcworkspace";
+  fs::create_directories(workspace / "xcshareddata/swiftpm");
+  std::ofstream(workspace / "contents.xcworkspacedata", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workspace\n   version = \"1.0\">\n   <FileRef\n      location = "
+         "\"self:\">\n   </FileRef>\n</Workspace>\n";
+  fs::copy_file(fs::path(CORVALE_TEST_FIXTURES) / "swiftpm/Package.resolved.v2.tca-integration-excerpt.json",
+                workspace / "xcshareddata/swiftpm/Package.resolved", fs::copy_options::overwrite_existing);
 }
 
 fs::path FakeXcode::tool(const std::string& name) const {

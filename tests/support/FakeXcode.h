@@ -14,8 +14,8 @@
 namespace corvale {
 
 // A private stand-in toolchain for one test: a fresh tool root in a unique temp folder (links to fake-xcode
-// under usr/bin/xcrun, xcode-select, open, pkill, killall, pgrep and usr/libexec/PlistBuddy), its state folder,
-// and a temp home under which the stand-in writes DerivedData and archives. Nothing is shared with other tests;
+// under usr/bin/xcrun, xcode-select, open, pkill, killall, pgrep, defaults and usr/libexec/PlistBuddy), its state
+// folder, and a temp home under which the stand-in writes DerivedData and archives. Nothing is shared with other tests;
 // everything is removed on destruction. Point clients at it with toolPaths() and paths().
 //
 // State files (in stateFolder()):
@@ -32,6 +32,9 @@ namespace corvale {
 //                 to a simctl command instead; logAround() adds "stderrBefore" and "stderrAfter" lines around the
 //                 normal answer (tools/fake-xcode/Faults.h).
 //   launchd-overrides-<UDID>.json   launchctl overrides of a simulator's system domain.
+//   defaults.json {"com.apple.dt.Xcode": {"IDECustomDerivedDataLocation": "/abs/DD"}}: what `defaults read` answers
+//                 and `defaults write` and `defaults delete` change (tools/fake-xcode/Defaults.h); xcodebuild puts
+//                 its build data where Xcode's setting says.
 // A booted simulator is a real process tree (a detached root whose command line holds
 // "/<UDID>/data/var/run/launchd_bootstrap", one child per service that is on), started when simctl boots it and
 // ended when simctl shuts it down; `simctl spawn UDID ...` runs a host command with the stand-in launchctl first
@@ -41,7 +44,7 @@ namespace corvale {
 class FakeXcode {
  public:
   struct Call {
-    std::string tool;  // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep
+    std::string tool;  // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep, defaults
     std::vector<std::string> args;
     std::string cwd;
     bool operator==(const Call&) const = default;
@@ -115,6 +118,9 @@ class FakeXcode {
   static std::filesystem::path fixtureProject(std::string_view name);
   // A writable copy of a sample project folder under this test's temp folder.
   std::filesystem::path copyProject(std::string_view name) const;
+  // Gives a project bundle what Xcode leaves in it once it has opened the project: project.xcworkspace, here with
+  // shared package pins (swift-case-paths and swift-collections).
+  static void addInnerWorkspace(const std::filesystem::path& projectBundle);
 
   // Runs one of the root's tools directly ("xcrun", "PlistBuddy", ...) and waits for it.
   Run run(const std::string& tool, const std::vector<std::string>& args) const;

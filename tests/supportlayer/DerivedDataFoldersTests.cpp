@@ -37,7 +37,7 @@ TEST(DerivedDataFolders, XcodesFolderNamesOfTheProjectAtItsOwnPath) {
   testing::TemporaryFolder home;
   const Paths paths = Paths::forHome(home.path());
   const fs::path work = home.folder("work");
-  EXPECT_TRUE(derivedDataFolders(projectAt((work / "Shop.xcodeproj").string()), paths).empty());  // no DerivedData
+  EXPECT_TRUE(derivedDataFolders(projectAt((work / "Shop.xcodeproj").string()), paths.derivedData()).empty());  // no DerivedData
 
   const fs::path dd = paths.derivedData();
   // Shop's folder, then names that only look like one of Shop's: another project, no hash, a hash of 29, of 27,
@@ -81,10 +81,32 @@ TEST(DerivedDataFolders, XcodesFolderNamesOfTheProjectAtItsOwnPath) {
       {"Missing.xcodeproj", {}},
   };
   for (const auto& c : cases) {
-    const auto folders = derivedDataFolders(projectAt((work / c.project).string()), paths);
+    const auto folders = derivedDataFolders(projectAt((work / c.project).string()), dd);
     EXPECT_EQ(names(folders), c.folders) << c.project;
     for (const auto& folder : folders) EXPECT_EQ(folder.parent_path(), dd) << c.project;
   }
+}
+
+// Xcode's Locations setting: unset means the default folder; an absolute path is taken as it is, a relative one
+// from the folder holding the project or workspace.
+TEST(DerivedDataFolders, LocationFromXcodesSetting) {
+  const Paths paths = Paths::forHome("/Users/me");
+  struct Case {
+    std::string project;
+    std::optional<std::string> setting;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"/work/Shop.xcodeproj", std::nullopt, "/Users/me/Library/Developer/Xcode/DerivedData"},
+      {"/work/Shop.xcodeproj", "", "/Users/me/Library/Developer/Xcode/DerivedData"},
+      {"/work/Shop.xcodeproj", "/Volumes/Fast/DD", "/Volumes/Fast/DD"},
+      {"/work/Shop.xcodeproj", "/Volumes/Fast/DD/", "/Volumes/Fast/DD"},
+      {"/work/Shop.xcodeproj", "DerivedData", "/work/DerivedData"},
+      {"/work/Shop.xcodeproj/", "./DerivedData", "/work/DerivedData"},
+      {"/work/app/Shop.xcworkspace", "../Build Data/", "/work/Build Data"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(derivedDataLocation(projectAt(c.project), paths, c.setting), c.expected) << c.project << " " << c.setting.value_or("(unset)");
 }
 
 }  // namespace

@@ -51,47 +51,53 @@ class MacroApprovalTest : public ::testing::Test {
 };
 
 TEST_F(MacroApprovalTest, NothingKnownPinnedLeavesTheTrustFileAlone) {
-  MacroApproval::approve(project, paths);  // no pin file anywhere
+  MacroApproval::approve(project, paths, paths.derivedData());  // no pin file anywhere
   EXPECT_FALSE(std::filesystem::exists(trust().parent_path()));
 
   testing::writeFile(shared(), resolved({{"swift-collections", "abc"}, {"Swift-Case-Paths", "def"}, {"swift-perception", ""}}));
-  MacroApproval::approve(project, paths);
+  MacroApproval::approve(project, paths, paths.derivedData());
   EXPECT_FALSE(std::filesystem::exists(trust().parent_path()));
 
   // The old layout with pins under "object" yields nothing, although it pins swift-case-paths.
   testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v1.tca-workspace.json"));
-  EXPECT_TRUE(MacroApproval::pins(project, paths).empty());
+  EXPECT_TRUE(MacroApproval::pins(project, paths.derivedData()).empty());
 }
 
 TEST_F(MacroApprovalTest, PinFilesInOrder) {
   using Pins = std::vector<MacroApproval::Pin>;
-  EXPECT_EQ(MacroApproval::resolvedFiles(project, paths).front(), shared());
+  EXPECT_EQ(MacroApproval::resolvedFiles(project, paths.derivedData()).front(), shared());
 
   // A real project-bundle pin file: the shared one is used and DerivedData is not read.
   testing::writeFile(shared(), testing::fixtureFile("swiftpm/Package.resolved.v2.tca-integration-xcodeproj.json"));
   testing::writeFile(derived("Shop-" + std::string(28, 'a')), resolved({{"swift-perception", "dd"}}));
-  EXPECT_EQ(MacroApproval::pins(project, paths),
+  EXPECT_EQ(MacroApproval::pins(project, paths.derivedData()),
             (Pins{{"swift-case-paths", "c3a42e8d1a76ff557cf565ed6d8b0aee0e6e75af"},
                   {"swift-dependencies", "e9e82b5302025092ab8358e794f89a0f0397dd9d"}}));
 
   // A shared file that pins nothing known: the build-data copies are tried in turn.
   testing::writeFile(shared(), resolved({{"swift-collections", "abc"}}));
-  EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
+  EXPECT_EQ(MacroApproval::pins(project, paths.derivedData()), (Pins{{"swift-perception", "dd"}}));
 
   // A broken pin file is passed over, and so are one nested far too deep and one with a pin that isn't an object.
   for (const std::string& broken : {std::string("{ not json"), testing::deepObject(100000)}) {
     testing::writeFile(shared(), broken);
-    EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
+    EXPECT_EQ(MacroApproval::pins(project, paths.derivedData()), (Pins{{"swift-perception", "dd"}}));
   }
   testing::writeFile(shared(), R"({"pins": [{"identity": "swift-case-paths", "state": {"revision": "r"}}, 3]})");
-  EXPECT_EQ(MacroApproval::pins(project, paths), (Pins{{"swift-perception", "dd"}}));
+  EXPECT_EQ(MacroApproval::pins(project, paths.derivedData()), (Pins{{"swift-perception", "dd"}}));
+
+  // With Xcode's build data moved elsewhere, the copies there are read and the default folder's are not.
+  const std::filesystem::path moved = home.path() / "Builds";
+  testing::writeFile(moved / ("Shop-" + std::string(28, 'b')) / "SourcePackages/Package.resolved",
+                     resolved({{"swift-dependencies", "ee"}}));
+  EXPECT_EQ(MacroApproval::pins(project, moved), (Pins{{"swift-dependencies", "ee"}}));
 
   // A workspace reads its own shared file.
   Project workspace;
   workspace.path = (home.path() / "work/Shop.xcworkspace").string();
   testing::writeFile(home.path() / "work/Shop.xcworkspace/xcshareddata/swiftpm/Package.resolved",
                   testing::fixtureFile("swiftpm/Package.resolved.v3.tca-workspace.json"));
-  EXPECT_EQ(MacroApproval::pins(workspace, paths).size(), 3u);
+  EXPECT_EQ(MacroApproval::pins(workspace, paths.derivedData()).size(), 3u);
 }
 
 TEST_F(MacroApprovalTest, Merge) {
@@ -127,7 +133,7 @@ TEST_F(MacroApprovalTest, Merge) {
     std::filesystem::remove_all(paths.swiftpm());
     testing::writeFile(shared(), resolved(c.pins));
     if (c.before) testing::writeFile(trust(), trustJson(*c.before));
-    MacroApproval::approve(project, paths);
+    MacroApproval::approve(project, paths, paths.derivedData());
     EXPECT_EQ(trustEntries(), c.after) << c.name;
   }
 }
@@ -135,7 +141,7 @@ TEST_F(MacroApprovalTest, Merge) {
 TEST_F(MacroApprovalTest, WrittenFormAndNoRewriteWhenAlreadyApproved) {
   testing::writeFile(shared(), resolved({{"swift-case-paths", "r1"}}));
   testing::writeFile(trust(), R"([{"targetName":"M","packageIdentity":"p","fingerprint":"f","extra":true}])");
-  MacroApproval::approve(project, paths);
+  MacroApproval::approve(project, paths, paths.derivedData());
   EXPECT_EQ(testing::readAll(trust()),
             "[\n"
             "  {\n    \"fingerprint\": \"f\",\n    \"packageIdentity\": \"p\",\n    \"targetName\": \"M\"\n  },\n"
@@ -145,7 +151,7 @@ TEST_F(MacroApprovalTest, WrittenFormAndNoRewriteWhenAlreadyApproved) {
   // Already approved exactly once: the file is not rewritten.
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
   std::filesystem::last_write_time(trust(), old);
-  MacroApproval::approve(project, paths);
+  MacroApproval::approve(project, paths, paths.derivedData());
   EXPECT_EQ(std::filesystem::last_write_time(trust()), old);
   for (const auto& entry : std::filesystem::directory_iterator(trust().parent_path()))
     EXPECT_EQ(entry.path().filename(), "macros.json") << "no temporary file is left behind";
@@ -158,13 +164,13 @@ TEST_F(MacroApprovalTest, ATrustFileThatCantBeReadIsLeftUntouched) {
       R"([{"fingerprint":1,"packageIdentity":"p","targetName":"t"}])", "[\"x\"]", "", testing::deepArray(100000)};
   for (const std::string& content : unreadable) {
     testing::writeFile(trust(), content);
-    MacroApproval::approve(project, paths);
+    MacroApproval::approve(project, paths, paths.derivedData());
     EXPECT_EQ(testing::readAll(trust()), content);
   }
   // Something that can't be read as a file at all.
   std::filesystem::remove(trust());
   std::filesystem::create_directories(trust() / "inside");
-  MacroApproval::approve(project, paths);
+  MacroApproval::approve(project, paths, paths.derivedData());
   EXPECT_TRUE(std::filesystem::is_directory(trust() / "inside"));
 }
 
@@ -180,7 +186,7 @@ TEST_F(MacroApprovalTest, ApprovalsFromSeveralThreadsAreAllKept) {
   }
   {
     std::vector<std::jthread> threads;
-    for (const auto& p : projects) threads.emplace_back([&, p] { MacroApproval::approve(p, paths); });
+    for (const auto& p : projects) threads.emplace_back([&, p] { MacroApproval::approve(p, paths, paths.derivedData()); });
   }
   EXPECT_EQ(trustEntries().size(), 6u);
 }

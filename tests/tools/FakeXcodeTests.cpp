@@ -100,7 +100,7 @@ class Started {
 };
 
 std::vector<std::string> buildArgs(const fs::path& project, const std::string& destination) {
-  return {"xcodebuild", "build", "-workspace", (project / "SyncUps.xcodeproj/project.xcworkspace").string(),
+  return {"xcodebuild", "build", "-project", (project / "SyncUps.xcodeproj").string(),
           "-scheme",    "SyncUps", "-destination", destination, "-quiet", "-skipMacroValidation"};
 }
 
@@ -255,6 +255,12 @@ TEST(FakeXcodeTests, ListsProjectsAndWorkspacesInXcodebuildsShape) {
   EXPECT_TRUE(noisy.output.starts_with("objc[82434]: Class AMSupportURLConnectionDelegate")) << noisy.output;
   EXPECT_EQ(noisy.output.substr(noisy.output.find("\n{") + 1), project.output);
 
+  // xcodebuild's own line after the JSON, when its build service is slow to start.
+  fake.setScenario("waiting");
+  auto waiting = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project",
+                                    (FakeXcode::fixtureProject("SyncUps") / "SyncUps.xcodeproj").string()});
+  EXPECT_EQ(waiting.output, project.output + "build session not created after 15 seconds - still waiting\n");
+
   auto missing = fake.run("xcrun", {"xcodebuild", "-list", "-json", "-project", "/nowhere/Gone.xcodeproj"});
   EXPECT_EQ(missing.exitStatus, 66);
   EXPECT_EQ(missing.output, "xcodebuild: error: '/nowhere/Gone.xcodeproj' does not exist.\n");
@@ -374,8 +380,10 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
       {settings("platform=macOS"), settingsError, "{ platform:macOS }"},
       {buildArgs(project, "id=" + deleted), buildError, "{ id:" + deleted + " }"},
       {buildArgs(project, "platform=iOS Simulator,id=" + deleted), buildError, "{ platform:iOS Simulator, id:" + deleted + " }"},
-      {{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-scheme", "SyncUps", "-destination",
-        "platform=macOS"}, buildError, "{ platform:macOS }"},
+      {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "platform=macOS"},
+       buildError, "{ platform:macOS }"},
+      {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "generic/platform=macOS"},
+       buildError, "{ generic/platform:macOS }"},
       {settings("id=" + fake.simulator("iPhone 16 Pro").udid), "", ""},
       {settings("id=" + iPhone), "", ""},
       {settings("generic/platform=iOS Simulator"), "", ""},
@@ -407,16 +415,44 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
   auto mac = fake.run("xcrun", buildArgs(copy, "platform=macOS"));
   EXPECT_EQ(mac.exitStatus, 0) << mac.output;
   EXPECT_EQ(settingsOf(fake, copy, "platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
+
+  // Without a destination xcodebuild says it takes the first it can, and for such a project that is this Mac.
+  const fs::path archives = fake.home() / "Library/Developer/Xcode/Archives/2025-01-01";
+  auto archive = [&](const std::string& name, std::vector<std::string> destination) {
+    std::vector<std::string> args{"xcodebuild", "archive", "-project", (copy / "SyncUps.xcodeproj").string(), "-archivePath",
+                                  (archives / name).string(), "-quiet", "-scheme", "SyncUps"};
+    args.insert(args.end(), destination.begin(), destination.end());
+    return fake.run("xcrun", args);
+  };
+  auto first = archive("First.xcarchive", {});
+  EXPECT_EQ(first.exitStatus, 0) << first.output;
+  EXPECT_THAT(first.output, HasSubstr("--- xcodebuild: WARNING: Using the first of multiple matching destinations:\n"
+                                      "{ platform:macOS, arch:arm64, id:00006000-0010000000000001, name:My Mac }\n"));
+  EXPECT_THAT(first.output, HasSubstr("\n{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }\n"));
+  EXPECT_TRUE(fs::exists(archives / "First.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"));
+  auto phone = archive("Phone.xcarchive", {"-destination", "generic/platform=iOS"});
+  EXPECT_EQ(phone.exitStatus, 0) << phone.output;
+  EXPECT_THAT(phone.output, Not(HasSubstr("WARNING")));
+  EXPECT_TRUE(fs::exists(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"));
 }
 
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   FakeXcode fake;
-  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const fs::path project = fake.copyProject("SyncUps");
   const std::string container = (project / "SyncUps.xcodeproj").string();
   const fs::path archive = fake.home() / "Library/Developer/Xcode/Archives/2025-01-01/SyncUps.xcarchive";
-  auto archived = fake.run("xcrun", {"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-archivePath",
-                                     archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-scheme", "SyncUps"});
-  EXPECT_EQ(archived.exitStatus, 0);
+  const std::vector<std::string> archiveArgs{"xcodebuild", "archive", "-workspace", container + "/project.xcworkspace", "-archivePath",
+                                             archive.string(), "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet",
+                                             "-destination", "generic/platform=iOS", "-scheme", "SyncUps"};
+  // A project Xcode never opened has no workspace inside.
+  auto notThere = fake.run("xcrun", archiveArgs);
+  EXPECT_EQ(notThere.exitStatus, 66);
+  EXPECT_EQ(notThere.output, "xcodebuild: error: '" + container + "/project.xcworkspace' does not exist.\n");
+  EXPECT_FALSE(fs::exists(fake.home() / "Library/Developer/Xcode/DerivedData"));
+
+  FakeXcode::addInnerWorkspace(container);
+  auto archived = fake.run("xcrun", archiveArgs);
+  EXPECT_EQ(archived.exitStatus, 0) << archived.output;
   EXPECT_EQ(fake.run("PlistBuddy", {"-c", "Print :ApplicationProperties:ApplicationPath", (archive / "Info.plist").string()}).output,
             "Applications/SyncUps.app\n");
   EXPECT_TRUE(fs::exists(archive / "Products/Applications/SyncUps.app/Info.plist"));
@@ -443,11 +479,55 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
       EXPECT_THAT(run.output, HasSubstr("xcodebuild: error: Could not resolve package dependencies:"));
     }
   }
+  fake.setScenario("");
+  // A workspace's packages resolve for one of its schemes, or not at all.
+  const std::string workspace = (FakeXcode::fixtureProject("Runner") / "Runner.xcworkspace").string();
+  auto noScheme = fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace});
+  EXPECT_EQ(noScheme.exitStatus, 64);
+  EXPECT_EQ(noScheme.output, "xcodebuild: error: If you specify a workspace then you must also specify a scheme. Use -list to "
+                             "see the schemes in this workspace.\n");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", "Runner"}).exitStatus, 0);
   // What a successful resolve leaves: the project's pins beside its build data, where Xcode keeps them.
   const auto settings = settingsOf(fake, project, "generic/platform=iOS Simulator");
   const fs::path derivedData = fs::path(settings[0].at("buildSettings").at("BUILD_DIR").get<std::string>()).parent_path().parent_path();
   EXPECT_EQ(readFile(derivedData / "SourcePackages/Package.resolved"),
             readFile(project / "SyncUps.xcodeproj/project.xcworkspace/xcshareddata/swiftpm/Package.resolved"));
+}
+
+// Xcode's custom DerivedData location, which `defaults` reads and writes, is where builds leave their data: an
+// absolute folder, or one relative to the folder holding the project.
+TEST(FakeXcodeTests, BuildDataGoesWhereXcodesLocationSettingSays) {
+  FakeXcode fake;
+  const fs::path project = fake.copyProject("SyncUps");
+  const std::vector<std::string> key{"com.apple.dt.Xcode", "IDECustomDerivedDataLocation"};
+  auto defaults = [&](const std::string& verb, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{verb, key[0], key[1]};
+    args.insert(args.end(), more.begin(), more.end());
+    return fake.run("defaults", args);
+  };
+  auto buildDirectory = [&] {
+    EXPECT_EQ(fake.run("xcrun", buildArgs(project, "generic/platform=iOS Simulator")).exitStatus, 0);
+    return fs::path(settingsOf(fake, project, "generic/platform=iOS Simulator")[0].at("buildSettings").at("BUILD_DIR").get<std::string>());
+  };
+
+  auto unset = defaults("read");
+  EXPECT_EQ(unset.exitStatus, 1);
+  EXPECT_THAT(unset.output, HasSubstr("] \nThe domain/default pair of (com.apple.dt.Xcode, IDECustomDerivedDataLocation) does not exist\n"));
+  EXPECT_TRUE(buildDirectory().string().starts_with((fake.home() / "Library/Developer/Xcode/DerivedData/SyncUps-").string()));
+
+  const fs::path custom = fake.home() / "Builds";
+  EXPECT_EQ(defaults("write", {"-string", custom.string()}).exitStatus, 0);
+  EXPECT_EQ(defaults("read").output, custom.string() + "\n");
+  EXPECT_TRUE(buildDirectory().string().starts_with((custom / "SyncUps-").string()));
+
+  EXPECT_EQ(defaults("write", {"DerivedData"}).exitStatus, 0);
+  const fs::path relative = buildDirectory();
+  EXPECT_TRUE(relative.string().starts_with((project / "DerivedData/SyncUps-").string())) << relative;
+  EXPECT_TRUE(fs::is_directory(relative / "Debug-iphonesimulator/SyncUps.app"));
+
+  EXPECT_EQ(defaults("delete").exitStatus, 0);
+  EXPECT_EQ(defaults("read").exitStatus, 1);
+  EXPECT_EQ(defaults("delete").exitStatus, 1);
 }
 
 TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {

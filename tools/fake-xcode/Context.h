@@ -33,7 +33,7 @@ struct Linger {
 struct Context {
   std::filesystem::path root;   // the tool root, <root>/usr/bin/xcrun being one of the links
   std::filesystem::path state;  // <root>/state, created on first use
-  std::string tool;             // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep, launchctl
+  std::string tool;             // xcrun, xcode-select, open, PlistBuddy, pkill, killall, pgrep, defaults, launchctl
   std::vector<std::string> args;
   std::filesystem::path cwd;
   Config config;

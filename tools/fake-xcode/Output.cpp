@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace fakexcode {
@@ -73,6 +74,20 @@ void append(std::string& out, const nlohmann::ordered_json& value, int depth) {
 }
 
 }  // namespace
+
+std::string logPrefix(std::string_view tool) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char millis[16];
+  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
+  const long pid = ::getpid();
+  return std::string(text) + millis + " " + std::string(tool) + "[" + std::to_string(pid) + ":" +
+         std::to_string(pid * 7 % 100000000) + "] ";
+}
 
 void writeOut(std::string_view text) { writeTo(STDOUT_FILENO, text); }
 void writeErr(std::string_view text) { writeTo(STDERR_FILENO, text); }

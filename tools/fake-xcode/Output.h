@@ -13,6 +13,10 @@ namespace fakexcode {
 void writeOut(std::string_view text);
 void writeErr(std::string_view text);
 
+// "2026-05-30 21:20:47.937 xcodebuild[4242:29694] ": the stamp, the tool's name and its process and thread ids
+// that Apple's tools put before their own log lines.
+std::string logPrefix(std::string_view tool);
+
 // Each line with its line end.
 std::string joinedLines(const std::vector<std::string>& lines);
 

@@ -1,5 +1,6 @@
 #include "Products.h"
 
+#include "Defaults.h"
 #include "Plist.h"
 #include "StateFile.h"
 #include "ToolError.h"
@@ -279,8 +280,15 @@ std::string isoDateNow() {
 
 }  // namespace
 
+fs::path BuildPlan::derivedDataRoot() const {
+  const auto custom = readDefault(*context, "com.apple.dt.Xcode", "IDECustomDerivedDataLocation");
+  if (!custom || custom->empty()) return context->derivedData();
+  const fs::path location(*custom);
+  return location.is_absolute() ? location : (container.identity.parent_path() / location).lexically_normal();
+}
+
 fs::path BuildPlan::derivedDataFolder() const {
-  return context->derivedData() / (derivedDataStem(container.name) + "-" + pathHash(container.identity.string()));
+  return derivedDataRoot() / (derivedDataStem(container.name) + "-" + pathHash(container.identity.string()));
 }
 
 fs::path BuildPlan::productsFolder() const {

@@ -29,7 +29,10 @@ struct BuildPlan {
   std::string platform = "iphoneos";  // iphonesimulator, iphoneos or macosx
   std::string action = "build";
 
-  // <home>/Library/Developer/Xcode/DerivedData/<name>-<28 letters from the project's path>, as Xcode names it
+  // Where Xcode keeps build data: its custom location setting (absolute, or relative to the folder holding the
+  // project) when one is set, else <home>/Library/Developer/Xcode/DerivedData.
+  std::filesystem::path derivedDataRoot() const;
+  // <derivedDataRoot>/<name>-<28 letters from the project's path>, as Xcode names it
   // (white space in the name as "_"), so the -project listing and the -workspace build of one project meet in the
   // same folder.
   std::filesystem::path derivedDataFolder() const;

@@ -50,6 +50,7 @@ Step stepFrom(const nlohmann::json& json, const fs::path& scenarioFile) {
   if (!json.is_object()) bad(scenarioFile, "a step must be an object: " + json.dump());
   if (json.contains("log")) step.lines = linesOf(scenarioFile.parent_path() / json["log"].get<std::string>(), scenarioFile);
   for (const auto& line : json.value("lines", std::vector<std::string>{})) step.lines.push_back(line);
+  step.linesAfter = json.value("linesAfter", std::vector<std::string>{});
   step.exitStatus = json.value("exitStatus", 0);
   step.lineDelayMs = json.value("lineDelayMs", 0);
   step.repeat = json.value("repeat", 1);

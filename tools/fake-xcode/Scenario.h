@@ -30,13 +30,16 @@ namespace fakexcode {
 //                 "app": {"lines": ["Hello"], "runsUntilStopped": true}}],   the built app's FakeApp.json
 //    "list": STEP, "showBuildSettings": STEP, "build": STEP, "archive": STEP, "clean": STEP, "resolve": STEP,
 //    "scenarios": {"errors": {...}, "long": {...}}}  each merged over the rest (JSON merge patch) when chosen
-// STEP: {"log": "logs/build.log", "lines": ["..."], "exitStatus": 65, "lineDelayMs": 5, "repeat": 1}: the log
-// file's lines (relative to the scenario file) then "lines" are printed, "repeat" times, waiting lineDelayMs
-// after each line; then the call exits with exitStatus. For -list and -showBuildSettings the lines lead the
-// JSON, which is printed only when exitStatus is 0. "archive" falls back to "build" when absent.
+// STEP: {"log": "logs/build.log", "lines": ["..."], "exitStatus": 65, "lineDelayMs": 5, "repeat": 1,
+// "linesAfter": ["..."]}: the log file's lines (relative to the scenario file) then "lines" are printed, "repeat"
+// times, waiting lineDelayMs after each line; then the call exits with exitStatus. For -list and
+// -showBuildSettings the lines lead the JSON, which is printed only when exitStatus is 0, and "linesAfter" follow
+// it (xcodebuild's own log lines, such as a build session still waiting). "archive" falls back to "build" when
+// absent.
 // Without a scenario file a project gets one scheme and one app target named after it, and silent success.
 struct Step {
   std::vector<std::string> lines;
+  std::vector<std::string> linesAfter;  // -list and -showBuildSettings only: after the JSON
   int exitStatus = 0;
   int lineDelayMs = 0;
   int repeat = 1;

@@ -21,6 +21,7 @@ int runPkill(const Context& context);
 int runKillall(const Context& context);
 int runPgrep(const Context& context);      // Pgrep.cpp
 int runLaunchctl(const Context& context);  // Launchctl.cpp: the one inside stand-in simulators
+int runDefaults(const Context& context);   // Defaults.cpp
 
 // The stand-in's answer to anything it does not know: a clear message on stderr, exit 64.
 int unknownCommand(const Context& context);

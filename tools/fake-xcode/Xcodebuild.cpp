@@ -7,6 +7,7 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -35,19 +36,6 @@ constexpr const char* kObjcWarnings =
     "/Library/Apple/System/Library/PrivateFrameworks/MobileDevice.framework/Versions/A/MobileDevice (0x1046dc318). One "
     "of the two will be used. Which one is undefined.\n";
 constexpr const char* kMacIdentifier = "00006000-0010000000000001";
-
-// "2026-05-30 21:20:47.937", the stamp xcodebuild's own log lines start with.
-std::string timestamp() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char millis[16];
-  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
-  return std::string(text) + millis;
-}
 
 struct Arguments {
   std::vector<std::string> actions;
@@ -185,29 +173,42 @@ BuildPlan planOf(const Context& context, const Arguments& args, std::string acti
   plan.action = std::move(action);
   plan.scheme = args.scheme.value_or("");
   plan.configuration = args.configuration.value_or(plan.action == "archive" ? "Release" : "Debug");
-  plan.platform = plan.action == "archive" && !args.destination ? "iphoneos" : platformFor(context, args);
+  plan.platform = platformFor(context, args);
   for (const auto& [key, value] : args.settings) plan.scenario.buildSettings[key] = value;
   return plan;
 }
 
-// The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape: connected
-// devices, available iOS simulators, this Mac when the project has a Mac target, and the two generic ones.
-std::vector<std::string> availableDestinations(const BuildPlan& plan, const World& world) {
-  std::vector<std::string> lines;
-  if (plan.scenario.supportsMac) lines.push_back("{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }");
-  for (const auto& device : world.physicalDevices) {
-    if (device.connected && device.platform == "iOS") lines.push_back("{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }");
+struct Destination {
+  std::string line;       // as xcodebuild lists it
+  std::string specifier;  // a -destination value that names it
+};
+
+// The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape and order: this Mac
+// when the project has a Mac target, connected devices, the two generic ones, and available iOS simulators.
+std::vector<Destination> availableDestinations(const BuildPlan& plan, const World& world) {
+  std::vector<Destination> destinations;
+  if (plan.scenario.supportsMac) {
+    destinations.push_back({"{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }",
+                            "id=" + std::string(kMacIdentifier)});
   }
-  lines.push_back("{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }");
-  lines.push_back("{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:placeholder, "
-                  "name:Any iOS Simulator Device }");
+  for (const auto& device : world.physicalDevices) {
+    if (!device.connected || device.platform != "iOS") continue;
+    destinations.push_back({"{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }",
+                            "id=" + device.identifier});
+  }
+  destinations.push_back({"{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }",
+                          "generic/platform=iOS"});
+  destinations.push_back({"{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:"
+                          "placeholder, name:Any iOS Simulator Device }",
+                          "generic/platform=iOS Simulator"});
   for (const auto& device : world.devices) {
     const Runtime* runtime = world.runtime(device.runtime);
     if (!device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
-    lines.push_back("{ platform:iOS Simulator, arch:arm64, id:" + device.udid + ", OS:" + runtime->version + ", name:" +
-                    device.name + " }");
+    destinations.push_back({"{ platform:iOS Simulator, arch:arm64, id:" + device.udid + ", OS:" + runtime->version +
+                                ", name:" + device.name + " }",
+                            "id=" + device.udid});
   }
-  return lines;
+  return destinations;
 }
 
 bool destinationExists(const BuildPlan& plan, const World& world, const std::string& specifier) {
@@ -218,7 +219,7 @@ bool destinationExists(const BuildPlan& plan, const World& world, const std::str
     if (equals == std::string::npos) continue;
     const std::string key = part.substr(0, equals);
     const std::string value = part.substr(equals + 1);
-    if (key == "platform" && value == "macOS" && !plan.scenario.supportsMac) return false;
+    if ((key == "platform" || key == "generic/platform") && value == "macOS" && !plan.scenario.supportsMac) return false;
     if (key != "id") continue;
     if (value == kMacIdentifier) return plan.scenario.supportsMac;
     bool found = false;
@@ -250,11 +251,20 @@ void checkDestination(const BuildPlan& plan, const Arguments& args, bool showing
   std::string message = std::string(showingSettings ? "Could not configure request to show build settings: " : "") +
                         "Unable to find a destination matching the provided destination specifier:\n\t\t{ " + specifier +
                         " }\n\n\tAvailable destinations for the \"" + plan.scheme + "\" scheme:";
-  for (const auto& line : availableDestinations(plan, world)) message += "\n\t\t" + line;
-  writeErr(timestamp() + " xcodebuild[" + std::to_string(::getpid()) + ":" + std::to_string(::getpid() * 7 % 100000000) +
-           "] Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
+  for (const auto& destination : availableDestinations(plan, world)) message += "\n\t\t" + destination.line;
+  writeErr(logPrefix("xcodebuild") + "Writing error result bundle to /var/folders/wq/kkdk740d68qcqvttr995x13w0000gq/T/ResultBundle_" +
            std::to_string(::getpid()) + ".xcresult\n");
   xcodebuildError(message, kXcodebuildDestination);
+}
+
+// Without -destination a build or archive takes the first destination the scheme can run on, after a warning that
+// lists them all: the Mac when the project has a Mac target.
+std::string firstDestination(const BuildPlan& plan) {
+  const auto destinations = availableDestinations(plan, World::load(*plan.context));
+  std::string warning = "--- xcodebuild: WARNING: Using the first of multiple matching destinations:\n";
+  for (const auto& destination : destinations) warning += destination.line + "\n";
+  writeErr(warning);
+  return destinations.front().specifier;
 }
 
 void checkScheme(const BuildPlan& plan, bool needed) {
@@ -295,6 +305,7 @@ int listing(const BuildPlan& plan) {
     object["targets"] = targets;
     writeOut(appleJson({{"project", object}}));
   }
+  writeOut(joinedLines(plan.scenario.list.linesAfter));
   return 0;
 }
 
@@ -315,6 +326,7 @@ int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
     entries.push_back(entry);
   }
   writeOut(appleJson(entries));
+  writeOut(joinedLines(plan.scenario.showBuildSettings.linesAfter));
   return 0;
 }
 
@@ -370,17 +382,25 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
       throw ToolError("fake-xcode: xcodebuild " + action + " is not answered by the stand-in", kUsage);
     }
   }
-  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans nothing.
-  for (const auto& action : actions) {
-    if (action != "build" && action != "archive") continue;
-    const BuildPlan plan = planOf(context, args, action);
+  // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans
+  // nothing. Resolving a workspace's packages needs a scheme as building does.
+  const auto any = [&](std::initializer_list<const char*> names) {
+    return std::any_of(actions.begin(), actions.end(), [&](const std::string& action) {
+      return std::find(names.begin(), names.end(), action) != names.end();
+    });
+  };
+  Arguments effective = args;
+  if (any({"build", "archive", "resolve"})) {
+    const BuildPlan plan = planOf(context, args, "build");
     checkScheme(plan, true);
-    checkDestination(plan, args, false);
-    break;
+    if (any({"build", "archive"})) {
+      checkDestination(plan, args, false);
+      if (!args.destination) effective.destination = firstDestination(plan);
+    }
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {
-    int status = perform(context, args, action);
+    int status = perform(context, effective, action);
     if (status != 0 || Signals::stopRequested()) return status;
   }
   return 0;

@@ -27,6 +27,7 @@ int dispatch(const Context& context) {
   if (context.tool == "killall") return runKillall(context);
   if (context.tool == "pgrep") return runPgrep(context);
   if (context.tool == "launchctl") return runLaunchctl(context);
+  if (context.tool == "defaults") return runDefaults(context);
   return unknownCommand(context);
 }
 
