@@ -163,11 +163,16 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
     // replaces itself with the tool, so a running build is named xcodebuild.
     auto killed = run(tools.pkill(), {"-9", "-x", "xcodebuild"}, token);
     if (!killed) return Failure{killed.error()};
-    auto quit = run(tools.killall(), {"Simulator"}, token);
-    if (!quit) return Failure{quit.error()};
+    // Xcode 27 shows simulators in Device Hub instead of Simulator.app.
+    bool quit = false;
+    for (const char* app : {"Simulator", "DeviceHub"}) {
+      auto quitApp = run(tools.killall(), {app}, token);
+      if (!quitApp) return Failure{quitApp.error()};
+      quit = quit || quitApp->exitCode == 0;
+    }
     const std::string first =
         killed->exitCode == 0 ? "Killed stray xcodebuild process(es)." : "No stray xcodebuild processes.";
-    return first + " " + (quit->exitCode == 0 ? "Quit the Simulator app." : "Simulator was not running.");
+    return first + " " + (quit ? "Quit the Simulator app." : "Simulator was not running.");
   };
   return client;
 }

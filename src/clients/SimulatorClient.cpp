@@ -1,10 +1,12 @@
 #include "clients/SimulatorClient.h"
 
 #include "clients/Shell.h"
+#include "clients/XcodeInUse.h"
 #include "models/SimctlParser.h"
 #include "runtime/IssueReporting.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace corvale {
 
@@ -52,6 +54,39 @@ Result<std::vector<Simulator>, SimulatorError> listDevices(const ToolPaths& tool
   return std::move(*simulators);
 }
 
+// Up to Xcode 26 the window is Simulator.app in the developer folder; Xcode 27 replaced it with Device Hub, an app of
+// Xcode.app itself that shows a simulator through its devices:// URL.
+SimulatorClient::Done openSimulatorWindow(const ToolPaths& tools, const std::optional<std::string>& udid,
+                                          std::stop_token token) {
+  auto open = [&](const std::vector<std::string>& arguments) -> Result<bool, SimulatorError> {
+    auto result = Shell::capture(tools.open(), arguments, std::nullopt, token);
+    if (!result) return Failure{SimulatorError::launchFailed(result.error().message)};
+    return result->exitCode == 0;
+  };
+  auto xcode = XcodeInUse::find(tools, token);
+  if (!xcode) return Failure{SimulatorError::launchFailed(xcode.error().message)};
+  if (!*xcode) return std::monostate{};
+  std::error_code error;
+  const auto simulatorApp = std::filesystem::path((*xcode)->developerFolder) / "Applications/Simulator.app";
+  if (std::filesystem::is_directory(simulatorApp, error)) {
+    std::vector<std::string> arguments{"-a", simulatorApp.string()};
+    if (udid) arguments.insert(arguments.end(), {"--args", "-CurrentDeviceUDID", *udid});
+    if (auto opened = open(arguments); !opened) return Failure{opened.error()};
+    return std::monostate{};
+  }
+  if (!(*xcode)->app) return std::monostate{};
+  const auto deviceHub = std::filesystem::path(*(*xcode)->app) / "Contents/Applications/DeviceHub.app";
+  if (!std::filesystem::is_directory(deviceHub, error)) return std::monostate{};
+  if (udid) {
+    auto shown = open({"devices://device/open?id=" + *udid});
+    if (!shown) return Failure{shown.error()};
+    if (*shown) return std::monostate{};
+  }
+  // Without a simulator, or with the URL refused, Device Hub still comes up, on whatever it showed last.
+  if (auto opened = open({"-a", deviceHub.string()}); !opened) return Failure{opened.error()};
+  return std::monostate{};
+}
+
 }  // namespace
 
 bool isSimctlLaunchLine(std::string_view line, std::string_view bundleIdentifier) {
@@ -87,10 +122,8 @@ SimulatorClient SimulatorClient::live(ToolPaths tools) {
   client.erase = [tools](Text udid, std::stop_token token) {
     return run(tools, {"erase", udid}, OnNonZero::fail, std::move(token));
   };
-  client.openApp = [tools](std::stop_token token) -> Done {
-    auto result = Shell::capture(tools.open(), {"-a", "Simulator"}, std::nullopt, std::move(token));
-    if (!result) return Failure{SimulatorError::launchFailed(result.error().message)};
-    return std::monostate{};
+  client.openApp = [tools](const std::optional<std::string>& udid, std::stop_token token) {
+    return openSimulatorWindow(tools, udid, std::move(token));
   };
   client.install = [tools](Text udid, Text appPath, std::stop_token token) {
     return run(tools, {"install", udid, appPath}, OnNonZero::fail, std::move(token));

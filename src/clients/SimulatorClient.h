@@ -28,7 +28,9 @@ struct SimulatorClient {
   std::function<Done(Text udid, std::stop_token)> boot;
   std::function<Done(Text udid, std::stop_token)> shutdown;
   std::function<Done(Text udid, std::stop_token)> erase;
-  std::function<Done(std::stop_token)> openApp;
+  // Brings up the simulator window of the Xcode in use, on this simulator when one is given. Succeeds whatever
+  // `open` answers, and when that Xcode has no simulator window: the run goes on without one.
+  std::function<Done(const std::optional<std::string>& udid, std::stop_token)> openApp;
   std::function<Done(Text udid, Text appPath, std::stop_token)> install;
   std::function<Done(Text udid, Text bundleIdentifier, std::stop_token)> launch;
   // Starts at once: one output event per console line, then finished when the app ends, or failedToStart.

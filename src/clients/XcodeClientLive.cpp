@@ -4,6 +4,7 @@
 #include "clients/BuildSettingsParser.h"
 #include "clients/DerivedDataLocation.h"
 #include "clients/SchemeListParser.h"
+#include "clients/XcodeInUse.h"
 #include "clients/XcodebuildCommand.h"
 #include "support/MacroApproval.h"
 
@@ -61,8 +62,13 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
     return *product;
   };
 
-  client.openInXcode = [tools](const Project& project, std::stop_token token) {
-    return launched(Shell::capture(tools.open(), {"-a", "Xcode", project.path}, std::nullopt, token));
+  // The Xcode that xcode-select names, which `open -a Xcode` misses when it is called Xcode-beta.app. With only the
+  // Command Line Tools selected, whichever Xcode LaunchServices knows by that name.
+  client.openInXcode = [tools](const Project& project, std::stop_token token) -> Result<Done, XcodeError> {
+    auto xcode = XcodeInUse::find(tools, token);
+    if (!xcode) return Failure{XcodeError::launchFailed(xcode.error().message)};
+    const std::string app = *xcode && (*xcode)->app ? *(*xcode)->app : "Xcode";
+    return launched(Shell::capture(tools.open(), {"-a", app, project.path}, std::nullopt, token));
   };
 
   client.openFile = [tools](const Project& project, const std::string& filePath, std::optional<std::int64_t> line,

@@ -297,7 +297,7 @@ class ProjectFeature {
   E loadVersionsEffect(const Project& project) const;
   E saveVersionsEffect(const Project& project, const std::string& marketing, const std::string& build) const;
   E bootEffect(const std::string& udid) const;
-  E openSimulatorAppEffect() const;
+  E openSimulatorAppEffect(std::optional<std::string> udid) const;
   E eraseEffect(const std::string& udid) const;
   // Icons are drawn by the application's image library; none means no thumbnails.
   std::shared_ptr<const ImageThumbnailer> m_thumbnailer;

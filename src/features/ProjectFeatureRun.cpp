@@ -114,7 +114,7 @@ Effect<Action> ProjectFeature::installAndLaunch(const Project& project, std::opt
     }
     if (send.cancelled()) return;
     if (auto booted = simulators.boot(destination, send.token()); !booted) return fail(booted.error().description());
-    if (auto opened = simulators.openApp(send.token()); !opened) return fail(opened.error().description());
+    if (auto opened = simulators.openApp(destination, send.token()); !opened) return fail(opened.error().description());
     if (auto installed = simulators.install(destination, appPath, send.token()); !installed)
       return fail(installed.error().description());
     send(InstallFinished{});

@@ -13,7 +13,11 @@ Effect<Action> ProjectFeature::on(State& state, const BootSimulatorTapped&) cons
   return bootEffect(*state.project.destinationUDID);
 }
 
-Effect<Action> ProjectFeature::on(State&, const OpenSimulatorAppTapped&) const { return openSimulatorAppEffect(); }
+// The window comes up on the destination when it is a listed simulator, else on whatever it showed last.
+Effect<Action> ProjectFeature::on(State& state, const OpenSimulatorAppTapped&) const {
+  auto simulator = state.selectedSimulator();
+  return openSimulatorAppEffect(simulator ? std::optional(simulator->id) : std::nullopt);
+}
 
 Effect<Action> ProjectFeature::on(State& state, const EraseSimulatorTapped&) const {
   if (!state.project.destinationUDID) return E::none();
@@ -24,16 +28,16 @@ Effect<Action> ProjectFeature::on(State& state, const EraseSimulatorTapped&) con
 Effect<Action> ProjectFeature::bootEffect(const std::string& udid) const {
   return E::run([simulators = m_simulatorClient, udid](const Send<Action>& send) {
     if (auto booted = simulators.boot(udid, send.token()); !booted) return send(MetadataFailed{booted.error().description()});
-    if (auto opened = simulators.openApp(send.token()); !opened) return send(MetadataFailed{opened.error().description()});
+    if (auto opened = simulators.openApp(udid, send.token()); !opened) return send(MetadataFailed{opened.error().description()});
     auto list = simulators.list(send.token());
     if (!list) return send(MetadataFailed{list.error().description()});
     send(SimulatorsResponse{std::move(*list)});
   });
 }
 
-Effect<Action> ProjectFeature::openSimulatorAppEffect() const {
-  return E::run([simulators = m_simulatorClient](const Send<Action>& send) {
-    simulators.openApp(send.token());  // nothing to report either way
+Effect<Action> ProjectFeature::openSimulatorAppEffect(std::optional<std::string> udid) const {
+  return E::run([simulators = m_simulatorClient, udid = std::move(udid)](const Send<Action>& send) {
+    simulators.openApp(udid, send.token());  // nothing to report either way
   });
 }
 

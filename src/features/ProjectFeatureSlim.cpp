@@ -119,7 +119,7 @@ Effect<Action> ProjectFeature::slimEffect(const Simulator& simulator, std::set<s
       auto after = footprintOf(slim, simulator.id, send.token());
       send(SlimFinished{slimResultMessage(simulator.name, restore, outcome->changed, outcome->disabledCount, before, after)});
       // The change restarted the simulator, which closes its window.
-      if (outcome->changed) simulators.openApp(send.token());
+      if (outcome->changed) simulators.openApp(simulator.id, send.token());
     }
 
     if (auto listed = simulators.list(send.token())) send(SimulatorsResponse{std::move(*listed)});

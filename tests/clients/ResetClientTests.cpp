@@ -241,7 +241,16 @@ TEST_F(ResetClientTest, KillStuckProcesses) {
   m_fake.answer("killall", {}, {});
   EXPECT_EQ(m_client.killStuckProcesses({}).value(), "Killed stray xcodebuild process(es). Quit the Simulator app.");
   EXPECT_EQ(argumentsOf(m_fake.calls("pkill")), (Arguments(2, {"-9", "-x", "xcodebuild"})));
-  EXPECT_EQ(argumentsOf(m_fake.calls("killall")), (Arguments(2, {"Simulator"})));
+  EXPECT_EQ(argumentsOf(m_fake.calls("killall")), (Arguments{{"Simulator"}, {"DeviceHub"}, {"Simulator"}, {"DeviceHub"}}));
+}
+
+// Xcode 27 shows simulators in Device Hub; quitting the Simulator app means quitting that too.
+TEST_F(ResetClientTest, KillStuckProcessesQuitsDeviceHub) {
+  m_fake.useXcode(27);
+  ASSERT_EQ(m_fake.run("open", {"devices://device/open?id=" + m_fake.simulators().front().udid}).exitStatus, 0);
+  EXPECT_EQ(m_client.killStuckProcesses({}).value(), "No stray xcodebuild processes. Quit the Simulator app.");
+  EXPECT_TRUE(m_fake.world().at("runningApps").empty());
+  EXPECT_EQ(m_client.killStuckProcesses({}).value(), "No stray xcodebuild processes. Simulator was not running.");
 }
 
 TEST_F(ResetClientTest, ToolsThatCannotStartFailTheRung) {

@@ -200,12 +200,64 @@ TEST_F(SimulatorClientTest, InstallLaunchAndTerminate) {
                                    simctl({"launch", "--terminate-running-process", udid, "com.example.Missing"})));
 }
 
+// The simulator window of the Xcode that xcode-select names: Simulator.app up to Xcode 26, Device Hub from 27 on.
+TEST(SimulatorClientOpenApp, OpensTheWindowOfTheXcodeInUseOnTheSimulator) {
+  const std::string simulatorApp = "Contents/Developer/Applications/Simulator.app";
+  const std::string deviceHub = "Contents/Applications/DeviceHub.app";
+  struct Case {
+    const char* name;
+    int layout;  // 0: xcode-select names an Xcode that isn't there
+    std::optional<std::string> udid;
+    bool urlRefused;
+    std::vector<std::vector<std::string>> opens;  // "<xcode>" stands for the .app
+    std::string window;                           // what came up, under the .app; empty: nothing
+    std::string device;                           // the simulator it shows
+  };
+  const std::string udid = "7D4C6A1E-0B2F-4E3D-9A8B-1C2D3E4F5A6B";
+  const std::vector<Case> cases = {
+      {"26 on a simulator", 26, udid, false,
+       {{"-a", "<xcode>/" + simulatorApp, "--args", "-CurrentDeviceUDID", udid}}, simulatorApp, udid},
+      {"26 on none", 26, std::nullopt, false, {{"-a", "<xcode>/" + simulatorApp}}, simulatorApp, ""},
+      {"27 on a simulator", 27, udid, false, {{"devices://device/open?id=" + udid}}, deviceHub, udid},
+      {"27 on none", 27, std::nullopt, false, {{"-a", "<xcode>/" + deviceHub}}, deviceHub, ""},
+      {"27 refusing the URL", 27, udid, true,
+       {{"devices://device/open?id=" + udid}, {"-a", "<xcode>/" + deviceHub}}, deviceHub, ""},
+      {"no Xcode", 0, udid, false, {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeXcode fake;
+    const auto xcode = c.layout == 0 ? std::filesystem::path("/Applications/Xcode.app") : fake.useXcode(c.layout);
+    if (c.urlRefused) fake.fail("open", {"devices://device/open?id=" + udid}, {"LSOpenURLsWithRole() failed with error -600"});
+    auto client = SimulatorClient::live(fake.toolPaths());
+    EXPECT_TRUE(client.openApp(c.udid, {}));
+
+    std::vector<std::vector<std::string>> opens, expected;
+    for (const auto& call : fake.calls("open")) opens.push_back(call.args);
+    for (auto args : c.opens) {
+      for (auto& arg : args)
+        if (arg.starts_with("<xcode>")) arg = xcode.string() + arg.substr(7);
+      expected.push_back(args);
+    }
+    EXPECT_EQ(opens, expected);
+    const auto world = fake.world();
+    if (c.window.empty()) {
+      EXPECT_TRUE(world.at("opened").empty());
+      continue;
+    }
+    ASSERT_EQ(world.at("opened").size(), 1u);
+    EXPECT_EQ(world.at("opened")[0].at("app"), (xcode / c.window).string());
+    EXPECT_EQ(world.at("opened")[0].at("device"), c.device);
+  }
+}
+
 TEST_F(SimulatorClientTest, OpenAppSucceedsWhateverOpenSays) {
-  EXPECT_TRUE(client.openApp({}));
-  EXPECT_THAT(fake.world().at("runningApps"), ::testing::Contains("Simulator"));
+  fake.useXcode(26);
   fake.fail("open", {}, {"LSOpenURLsWithRole() failed with error -600"}, 1);
-  EXPECT_TRUE(client.openApp({}));
-  EXPECT_THAT(calls(), ElementsAre(Call{"open", {"-a", "Simulator"}, ""}, Call{"open", {"-a", "Simulator"}, ""}));
+  EXPECT_TRUE(client.openApp(udid, {}));
+  fake.useXcode(27, "Xcode-27.app");
+  EXPECT_TRUE(client.openApp(udid, {}));
+  EXPECT_EQ(fake.calls("open").size(), 3u);  // the URL, then Device Hub by its path
 }
 
 TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
@@ -300,7 +352,7 @@ TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
       {"boot", [&] { return simulators.boot("U", {}); }},
       {"shutdown", [&] { return simulators.shutdown("U", {}); }},
       {"erase", [&] { return simulators.erase("U", {}); }},
-      {"openApp", [&] { return simulators.openApp({}); }},
+      {"openApp", [&] { return simulators.openApp("U", {}); }},
       {"install", [&] { return simulators.install("U", "/A.app", {}); }},
       {"launch", [&] { return simulators.launch("U", "com.example.A", {}); }},
       {"terminate", [&] { return simulators.terminate("U", "com.example.A", {}); }},

@@ -285,12 +285,33 @@ TEST_F(XcodeClientLive, OpeningThings) {
   std::vector<std::pair<std::string, Arguments>> calls;
   for (const auto& call : fake.calls()) calls.emplace_back(call.tool, call.args);
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, Arguments>>{
-                       {"open", {"-a", "Xcode", project.path}},
+                       {"xcode-select", {"-p"}},
+                       {"open", {"-a", "/Applications/Xcode.app", project.path}},
                        {"xcrun", {"xed", "--line", "12", (folder / "SyncUps/SyncUpsApp.swift").string()}},
                        {"xcrun", {"xed", "/abs/File.swift"}},
                        {"open", {"/A/SyncUps.xcarchive"}},
                        {"open", {"/DD/SyncUps.app"}},
                    }));
+}
+
+// A Mac may hold Xcode-beta.app or Xcode-16.4.app beside, or instead of, Xcode.app: the project opens in the Xcode
+// that xcode-select names, which `open -a Xcode` doesn't find.
+TEST_F(XcodeClientLive, OpenInXcodeOpensTheProjectInTheXcodeInUse) {
+  const Project project = syncUps();
+  for (const char* name : {"Xcode-beta.app", "Xcode-16.4.app"}) {
+    SCOPED_TRACE(name);
+    const fs::path xcode = fake.useXcode(26, name);
+    EXPECT_TRUE(client.openInXcode(project, {}));
+    const auto world = fake.world();
+    ASSERT_FALSE(world.at("opened").empty());
+    EXPECT_EQ(world.at("opened").back().at("app"), xcode.string());
+    EXPECT_EQ(world.at("opened").back().at("documents"), nlohmann::json::array({project.path}));
+  }
+  EXPECT_EQ(fake.world().at("opened").size(), 2u);
+
+  fake.setConfig("developerDir", "/Library/Developer/CommandLineTools");
+  EXPECT_TRUE(client.openInXcode(project, {}));
+  EXPECT_EQ(fake.calls("open").back().args, (Arguments{"-a", "Xcode", project.path}));
 }
 
 // open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a

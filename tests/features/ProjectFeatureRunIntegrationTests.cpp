@@ -92,5 +92,51 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnAReducedSimulatorShowsTheConsole
   EXPECT_EQ(h.fake.calls("xcrun", {"simctl", "terminate", udid, bundleID}).size(), 1u);
 }
 
+// Xcode 26 shows simulators in Simulator.app, Xcode 27 in Device Hub; either way the window comes up on the
+// project's simulator, not on whichever one it showed last.
+TEST(ProjectFeatureRunIntegration, BuildAndRunBootAndOpenSimulatorShowTheProjectsSimulatorInTheXcodeInUse) {
+  for (int layout : {26, 27}) {
+    SCOPED_TRACE("Xcode " + std::to_string(layout));
+    Harness h;
+    const std::filesystem::path xcode = h.fake.useXcode(layout);
+    const std::filesystem::path window = layout == 26 ? xcode / "Contents/Developer/Applications/Simulator.app"
+                                                      : xcode / "Contents/Applications/DeviceHub.app";
+    const std::string udid = h.fake.simulators().at(2).udid;
+
+    Project project;
+    project.id = UUID::random();
+    project.name = "SyncUps";
+    project.path = h.sampleProject().string();
+    project.scheme = "SyncUps";
+    project.destinationUDID = udid;
+    project.attachOnRun = false;
+    auto state = PF::State::make(project, *h.deps.shared, h.deps.paths);
+    auto listed = h.deps.simulatorClient.list({});
+    ASSERT_TRUE(listed.hasValue()) << listed.error().description();
+    for (const auto& simulator : *listed) state.availableSimulators.append(simulator);
+    Store<ProjectFeature> store(std::move(state), ProjectFeature(h.deps), h.queue);
+    auto shown = [&] {
+      std::vector<std::pair<std::string, std::string>> windows;
+      const auto world = h.fake.world();
+      for (const auto& opened : world.at("opened")) windows.emplace_back(opened.at("app"), opened.at("device"));
+      return windows;
+    };
+    const std::pair<std::string, std::string> expected{window.string(), udid};
+
+    store.send(PF::BuildAndRunTapped{});
+    ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0; }));
+    EXPECT_EQ(store.state().statusMessage, "Launched.");
+    EXPECT_EQ(shown(), (std::vector{expected}));
+
+    store.send(PF::OpenSimulatorAppTapped{});
+    ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0; }));
+    EXPECT_EQ(shown(), (std::vector{expected, expected}));
+
+    store.send(PF::BootSimulatorTapped{});
+    ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0; }));
+    EXPECT_EQ(shown(), (std::vector{expected, expected, expected}));
+  }
+}
+
 }  // namespace
 }  // namespace corvale

@@ -79,7 +79,9 @@ struct FakeRoad {
       return std::monostate{};
     };
     h.deps.simulatorClient.boot = [=](const std::string& udid, std::stop_token) { return simctl("boot", "boot " + udid); };
-    h.deps.simulatorClient.openApp = [=](std::stop_token) { return simctl("openApp", "openApp"); };
+    h.deps.simulatorClient.openApp = [=](const std::optional<std::string>& udid, std::stop_token) {
+      return simctl("openApp", "openApp " + udid.value_or("(none)"));
+    };
     h.deps.simulatorClient.install = [=](const std::string& udid, const std::string& path, std::stop_token) {
       return simctl("install", "install " + udid + " " + path);
     };
@@ -209,15 +211,15 @@ TEST(ProjectFeatureRun, EachDestinationRunsToItsFinalPhase) {
        devicectlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator, console by default", sim, std::nullopt,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
-       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
+       {"resolveProduct", "boot " + sim, "openApp " + sim, "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
        simctlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator, console asked for", sim, true,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); consoleAttached(s); appExited(s); },
-       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
+       {"resolveProduct", "boot " + sim, "openApp " + sim, "install " + sim + " " + appPath, "launch --console " + sim + " " + bundleID},
        simctlLaunched + "\nhello from Shop\nbye\n"},
       {"a simulator without console", sim, false,
        [](TestStore<PF>& s) { needsRecorded(s, {}); installed(s); launched(s); },
-       {"resolveProduct", "boot " + sim, "openApp", "install " + sim + " " + appPath, "launch " + sim + " " + bundleID},
+       {"resolveProduct", "boot " + sim, "openApp " + sim, "install " + sim + " " + appPath, "launch " + sim + " " + bundleID},
        ""},
   };
   for (const auto& c : cases) {

@@ -21,7 +21,9 @@ struct SimctlScript {
     client.boot = [script](const std::string& udid, std::stop_token) { return script->run("boot", udid); };
     client.shutdown = [script](const std::string& udid, std::stop_token) { return script->run("shutdown", udid); };
     client.erase = [script](const std::string& udid, std::stop_token) { return script->run("erase", udid); };
-    client.openApp = [script](std::stop_token) { return script->run("openApp", ""); };
+    client.openApp = [script](const std::optional<std::string>& udid, std::stop_token) {
+      return script->run("openApp", udid.value_or(""));
+    };
     client.list = [script](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
       if (auto done = script->run("list", ""); !done) return Failure{done.error()};
       return script->listed;
@@ -46,10 +48,10 @@ TEST(ProjectFeatureSimulator, BootOpensTheSimulatorAppAndRefreshesTheList) {
     std::vector<std::string> calls;
   };
   std::vector<Case> cases = {
-      {"", {"boot SIM-1", "openApp", "list"}},
+      {"", {"boot SIM-1", "openApp SIM-1", "list"}},
       {"boot", {"boot SIM-1"}},
-      {"openApp", {"boot SIM-1", "openApp"}},
-      {"list", {"boot SIM-1", "openApp", "list"}},
+      {"openApp", {"boot SIM-1", "openApp SIM-1"}},
+      {"list", {"boot SIM-1", "openApp SIM-1", "list"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("failing: " + c.failing);
@@ -99,16 +101,29 @@ TEST(ProjectFeatureSimulator, BootPassesAnyDestinationToSimctl) {
   EXPECT_EQ(script->calls, std::vector<std::string>{std::string("boot ") + Project::macDestinationID});
 }
 
+// The window comes up on the destination when that is a listed simulator; a device, this Mac or nothing picked
+// name no simulator to show.
 TEST(ProjectFeatureSimulator, OpeningTheSimulatorAppReportsNothing) {
-  for (std::string failing : {"", "openApp"}) {
-    ProjectHarness h;
-    auto script = std::make_shared<SimctlScript>();
-    script->failing = failing;
-    SimctlScript::install(script, h.deps.simulatorClient);
-    auto store = h.store(h.state());
-    store->send(PF::OpenSimulatorAppTapped{});
-    store->finish();
-    EXPECT_EQ(script->calls, std::vector<std::string>{"openApp"});
+  struct Case {
+    std::optional<std::string> destination;
+    std::string call;
+  };
+  for (const Case& c : {Case{"SIM-1", "openApp SIM-1"}, Case{"SIM-GONE", "openApp"},
+                        Case{std::string(Project::macDestinationID), "openApp"}, Case{std::nullopt, "openApp"}}) {
+    for (std::string failing : {"", "openApp"}) {
+      SCOPED_TRACE(c.destination.value_or("no destination") + (failing.empty() ? "" : ", failing"));
+      ProjectHarness h;
+      auto script = std::make_shared<SimctlScript>();
+      script->failing = failing;
+      SimctlScript::install(script, h.deps.simulatorClient);
+      auto initial = h.state();
+      initial.project.destinationUDID = c.destination;
+      initial.availableSimulators.append(listedAfterwards[0]);
+      auto store = h.store(initial);
+      store->send(PF::OpenSimulatorAppTapped{});
+      store->finish();
+      EXPECT_EQ(script->calls, std::vector<std::string>{c.call});
+    }
   }
 }
 

@@ -57,8 +57,8 @@ struct FakeChange {
       if (gate) gate->wait(token);
       return outcome;
     };
-    h.deps.simulatorClient.openApp = [note](std::stop_token) {
-      note("openApp");
+    h.deps.simulatorClient.openApp = [note](const std::optional<std::string>& udid, std::stop_token) {
+      note("openApp " + udid.value_or("(none)"));
       return SimulatorClient::Done::failure(SimulatorError::launchFailed("ignored"));
     };
     h.deps.simulatorClient.list = [note, fails = listFails](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
@@ -135,25 +135,25 @@ TEST(ProjectFeatureSlim, ResultsOfReduceAndRestore) {
       {"reduce, booted", PF::SlimSimulatorTapped{}, {"store"}, Simulator::State::booted,
        {{{"SIM-1", full}}, {{"SIM-1", reduced}}}, {true, 40}, "Reducing memory on iPhone 16\u2026",
        "Reduced memory on iPhone 16: 40 background services off. 412 \u2192 240 processes, 1.2 GB \u2192 512 MB right after boot.",
-       {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "openApp", "list"}},
+       {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "openApp SIM-1", "list"}},
       {"reduce, shut down", PF::SlimSimulatorTapped{}, {"store"}, Simulator::State::shutdown,
        {{{"SIM-1", reduced}}}, {true, 40}, "Reducing memory on iPhone 16\u2026",
        "Reduced memory on iPhone 16: 40 background services off. 240 processes, 512 MB.",
-       {"ensure SIM-1", "measure SIM-1", "openApp", "list"}},
+       {"ensure SIM-1", "measure SIM-1", "openApp SIM-1", "list"}},
       {"reduce, already reduced", PF::SlimSimulatorTapped{}, {"store"}, Simulator::State::booted,
        {{{"SIM-1", reduced}}, {{"SIM-1", reduced}}}, {false, 40}, "Reducing memory on iPhone 16\u2026",
        "iPhone 16 already runs with reduced memory (40 services off). 240 processes, 512 MB.",
        {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "list"}},
       {"restore, nothing measured after", PF::RestoreSimulatorTapped{}, {"store"}, Simulator::State::booted,
        {{{"SIM-1", reduced}}, {}}, {true, 0}, "Restoring background services on iPhone 16\u2026",
-       "Restored all background services on iPhone 16.", {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "openApp", "list"}},
+       "Restored all background services on iPhone 16.", {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "openApp SIM-1", "list"}},
       {"restore, nothing to do", PF::RestoreSimulatorTapped{}, {"store"}, Simulator::State::booted,
        {{}, {{"SIM-1", full}}}, {false, 0}, "Restoring background services on iPhone 16\u2026",
        "iPhone 16 already runs the full set of background services. 412 processes, 1.2 GB.",
        {"measure SIM-1", "ensure SIM-1", "measure SIM-1", "list"}},
       {"reduce with every category kept runs as a restore", PF::SlimSimulatorTapped{}, {},
        Simulator::State::shutdown, {}, {true, 0}, "Restoring background services on iPhone 16\u2026",
-       "Restored all background services on iPhone 16.", {"ensure SIM-1", "measure SIM-1", "openApp", "list"}},
+       "Restored all background services on iPhone 16.", {"ensure SIM-1", "measure SIM-1", "openApp SIM-1", "list"}},
   };
   for (bool expanded : {false, true}) {
     for (const auto& c : cases) {

@@ -161,6 +161,15 @@ void FakeXcode::setConfig(const std::string& key, const nlohmann::json& value) {
   updateConfig([&](nlohmann::json& config) { config[key] = value; });
 }
 
+fs::path FakeXcode::useXcode(int major, const std::string& appName) {
+  const fs::path app = m_folder / "Applications" / appName;
+  updateConfig([&](nlohmann::json& config) {
+    config["developerDir"] = (app / "Contents/Developer").string();
+    config["xcodeLayout"] = major;
+  });
+  return app;
+}
+
 void FakeXcode::addFault(const nlohmann::json& rule) {
   updateStateFile(stateFolder() / "faults.json", [&](nlohmann::json& rules) {
     if (!rules.is_array()) rules = nlohmann::json::array();

@@ -19,10 +19,11 @@ namespace corvale {
 // everything is removed on destruction. Point clients at it with toolPaths() and paths().
 //
 // State files (in stateFolder()):
-//   config.json   {"home": "...", "developerDir": "...", "xcodeVersion": "16.4", "xcodeBuild": "16F6",
-//                  "scenario": "errors"}; written by this helper, every key optional.
-//   world.json    simulators (fresh UDIDs, seeded on first use), runtimes, apps opened with `open -a`, and this
-//                 root's running builds; read it with world() / simulators().
+//   config.json   {"home": "...", "developerDir": "...", "xcodeLayout": 27, "xcodeVersion": "16.4",
+//                  "xcodeBuild": "16F6", "scenario": "errors"}; written by this helper, every key optional.
+//   world.json    simulators (fresh UDIDs, seeded on first use), runtimes, the apps `open` started ("runningApps")
+//                 and what each `open` opened ("opened": app, documents, arguments, the simulator a window shows),
+//                 and this root's running builds; read it with world() / simulators().
 //   calls.jsonl   one line per call: {"tool":"xcrun","args":["xcodebuild","-version"],"cwd":"/..."}; see calls().
 //   faults.json   fault switches, a JSON array of rules; the first rule whose tool and leading args match a
 //                 call replaces its answer: {"tool","args","output":[lines],"exitStatus":1,"hang":false}.
@@ -86,6 +87,11 @@ class FakeXcode {
   void setScenario(const std::string& name);
   // Sets one key of config.json (developerDir, xcodeVersion, xcodeBuild, ...).
   void setConfig(const std::string& key, const nlohmann::json& value);
+  // Points xcode-select at an Xcode in this test's folder, named `appName` and laid out as that major version
+  // ships (26: Contents/Developer/Applications/Simulator.app; 27: Contents/Applications/DeviceHub.app). Without
+  // it the developer folder is /Applications/Xcode.app/..., which the stand-in never creates: `open` finds no
+  // Xcode and no Simulator. Returns the .app.
+  std::filesystem::path useXcode(int major, const std::string& appName = "Xcode.app");
 
   // From now until clearFaults(), calls of `tool` whose arguments start with `leadingArgs` print `output` and
   // exit with `exitStatus` instead of answering; answer() is the same with exit 0 (output on stdout), hang()

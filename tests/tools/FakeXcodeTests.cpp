@@ -562,6 +562,7 @@ TEST(FakeXcodeTests, StopSignalEndsALongBuildOrAHangAtOnce) {
 
 TEST(FakeXcodeTests, PkillAndKillallReachOnlyTheirOwnToolRoot) {
   FakeXcode fake, neighbour;
+  fake.useXcode(26);
   EXPECT_EQ(fake.run("pkill", {"-9", "-f", "xcodebuild"}).exitStatus, 1);
   auto notRunning = fake.run("killall", {"Simulator"});
   EXPECT_EQ(notRunning.exitStatus, 1);

@@ -2,6 +2,7 @@
 
 #include "StateFile.h"
 #include "ToolError.h"
+#include "XcodeApp.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -46,6 +47,12 @@ Config loadConfig(const fs::path& root, const fs::path& state) {
   config.developerDir = stringOr(json, "developerDir", config.developerDir, file);
   config.xcodeVersion = stringOr(json, "xcodeVersion", config.xcodeVersion, file);
   config.xcodeBuild = stringOr(json, "xcodeBuild", config.xcodeBuild, file);
+  if (json.contains("xcodeLayout") && !json["xcodeLayout"].is_null()) {
+    const auto& layout = json["xcodeLayout"];
+    if (!layout.is_number_integer() || (layout != 26 && layout != 27))
+      throw ToolError(file.string() + ": \"xcodeLayout\" must be 26 or 27", kBadState);
+    config.xcodeLayout = layout.get<int>();
+  }
   if (json.contains("scenario") && !json["scenario"].is_null()) config.scenario = stringOr(json, "scenario", "", file);
   return config;
 }
@@ -72,6 +79,7 @@ Context Context::forRoot(const fs::path& root) {
   if (error) throw ToolError("cannot create " + context.state.string() + ": " + error.message(), kBadState);
   context.cwd = fs::current_path(error);
   context.config = loadConfig(root, context.state);
+  layOutXcode(context.config);
   return context;
 }
 

@@ -11,12 +11,14 @@ namespace fakexcode {
 // <root>/state/config.json, every key optional:
 //   {"home": "/abs/home",                       folder under which Library/Developer/... lives
 //    "developerDir": "/Applications/Xcode.app/Contents/Developer",
+//    "xcodeLayout": 27,                         lays out the .app holding developerDir (XcodeApp.h)
 //    "xcodeVersion": "16.4", "xcodeBuild": "16F6",
 //    "scenario": "errors"}                      overrides every project's default scenario
 // Without "home" the stand-in uses $HOME (the Linux demo), else <root>/home.
 struct Config {
   std::filesystem::path home;
   std::string developerDir = "/Applications/Xcode.app/Contents/Developer";
+  std::optional<int> xcodeLayout;  // 26 or 27; without it nothing is laid out
   std::string xcodeVersion = "16.4";
   std::string xcodeBuild = "16F6";
   std::optional<std::string> scenario;

@@ -17,14 +17,6 @@ std::vector<std::string> rest(const std::vector<std::string>& args) {
   return args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end());
 }
 
-void addRunningApp(const Context& context, const std::string& app) {
-  World::update(context, [&](World& world) {
-    if (std::find(world.runningApps.begin(), world.runningApps.end(), app) == world.runningApps.end()) {
-      world.runningApps.push_back(app);
-    }
-  });
-}
-
 // "-9", "-KILL" or "-SIGKILL"; nothing when the argument is not a signal.
 std::optional<int> signalOption(const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
@@ -77,16 +69,7 @@ int runXcodeSelect(const Context& context) {
 
 // xed opens files in Xcode: recorded, and Xcode counts as running.
 int runXed(const Context& context, const std::vector<std::string>&) {
-  addRunningApp(context, "Xcode");
-  return 0;
-}
-
-// open: recorded; `open -a App` marks the app as running so killall can quit it.
-int runOpen(const Context& context) {
-  for (size_t i = 0; i < context.args.size(); ++i) {
-    if (context.args[i] == "--args") break;
-    if (context.args[i] == "-a" && i + 1 < context.args.size()) addRunningApp(context, context.args[++i]);
-  }
+  World::update(context, [](World& world) { world.startApp("Xcode"); });
   return 0;
 }
 

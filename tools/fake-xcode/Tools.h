@@ -16,7 +16,7 @@ int runDevicectl(const Context& context, const std::vector<std::string>& args); 
 int runPlistBuddy(const Context& context);                                        // PlistBuddy.cpp
 int runXcodeSelect(const Context& context);                                       // Misc.cpp
 int runXed(const Context& context, const std::vector<std::string>& args);
-int runOpen(const Context& context);
+int runOpen(const Context& context);                                             // Open.cpp
 int runPkill(const Context& context);
 int runKillall(const Context& context);
 int runPgrep(const Context& context);      // Pgrep.cpp

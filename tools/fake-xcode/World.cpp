@@ -3,6 +3,7 @@
 #include "StateFile.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -148,6 +149,10 @@ Device* World::device(std::string_view udid) {
     if (d.udid == udid) return &d;
   }
   return nullptr;
+}
+
+void World::startApp(const std::string& executable) {
+  if (std::find(runningApps.begin(), runningApps.end(), executable) == runningApps.end()) runningApps.push_back(executable);
 }
 
 PhysicalDevice* World::physicalDevice(std::string_view identifier) {

@@ -73,6 +73,14 @@ struct RunningProcess {
   std::string commandLine;  // what pkill -f matches
 };
 
+// What one `open` call came to (the calls log keeps its arguments).
+struct OpenedApp {
+  std::string app;                     // the application bundle; empty for a file handed to its default app
+  std::vector<std::string> documents;  // the files and URLs it was given
+  std::vector<std::string> arguments;  // what followed --args
+  std::string device;                  // the simulator a Simulator or Device Hub window was opened on
+};
+
 struct DeviceType {
   std::string name;
   std::string identifier;
@@ -82,7 +90,8 @@ struct DeviceType {
 struct World {
   std::vector<Runtime> runtimes;
   std::vector<Device> devices;
-  std::vector<std::string> runningApps;  // apps opened with `open -a` (Simulator, Xcode) until killall quits them
+  std::vector<std::string> runningApps;  // executable names of apps `open` started (Simulator, Xcode) until killall
+  std::vector<OpenedApp> opened;         // every successful `open`, in order
   std::vector<RunningProcess> processes;
   std::vector<PhysicalDevice> physicalDevices;
 
@@ -96,6 +105,8 @@ struct World {
   const Device* device(std::string_view udid) const;
   Device* device(std::string_view udid);
   PhysicalDevice* physicalDevice(std::string_view identifier);
+  // An app `open` started (or xed brought up) runs under its executable name until killall quits it.
+  void startApp(const std::string& executable);
 };
 
 // The device types the seeded simulators use, for the runtimes' supportedDeviceTypes.
@@ -108,6 +119,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeId
                                                 launchdStartTime)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps, platform)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, processes, physicalDevices)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OpenedApp, app, documents, arguments, device)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, opened, processes,
+                                                physicalDevices)
 
 }  // namespace fakexcode

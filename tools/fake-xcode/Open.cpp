@@ -1,0 +1,113 @@
+#include "Output.h"
+#include "Tools.h"
+#include "World.h"
+#include "XcodeApp.h"
+
+#include <algorithm>
+#include <optional>
+#include <strings.h>
+
+namespace fakexcode {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The applications that claim a URL scheme.
+const std::pair<const char*, const char*> kSchemeHandlers[] = {{"devices", "DeviceHub.app"}};
+
+bool isURL(const std::string& document) {
+  auto colon = document.find("://");
+  return colon != std::string::npos && colon > 0 && document.find('/') == colon + 1;
+}
+
+// `-a` takes a bundle's path, or a name LaunchServices knows: "Simulator" or "Simulator.app", in any case.
+std::optional<fs::path> findApplication(const std::string& name, const std::vector<fs::path>& known) {
+  std::error_code error;
+  if (name.find('/') != std::string::npos) {
+    if (fs::is_directory(name, error)) return fs::path(name);
+    return std::nullopt;
+  }
+  for (const auto& app : known) {
+    if (::strcasecmp(app.stem().c_str(), name.c_str()) == 0 || ::strcasecmp(app.filename().c_str(), name.c_str()) == 0)
+      return app;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> handlerOf(const std::string& url, const std::vector<fs::path>& known) {
+  const std::string scheme = url.substr(0, url.find("://"));
+  for (const auto& [claimed, bundle] : kSchemeHandlers) {
+    if (scheme != claimed) continue;
+    auto app = std::find_if(known.begin(), known.end(), [&](const fs::path& path) { return path.filename() == bundle; });
+    if (app != known.end()) return *app;
+  }
+  return std::nullopt;
+}
+
+// The simulator a Simulator window comes up on (-CurrentDeviceUDID), or a Device Hub window (the URL's id).
+std::string shownDevice(const OpenedApp& opened) {
+  const std::string bundle = fs::path(opened.app).filename().string();
+  if (bundle == "Simulator.app") {
+    auto flag = std::find(opened.arguments.begin(), opened.arguments.end(), "-CurrentDeviceUDID");
+    if (flag != opened.arguments.end() && flag + 1 != opened.arguments.end()) return *(flag + 1);
+  }
+  if (bundle == "DeviceHub.app") {
+    const std::string prefix = "devices://device/open?id=";
+    for (const auto& document : opened.documents)
+      if (document.starts_with(prefix)) return document.substr(prefix.size(), document.find('&') - prefix.size());
+  }
+  return {};
+}
+
+}  // namespace
+
+// open [-a APP] [FILE | URL ...] [--args ARG ...], answered as macOS does for the calls the system makes:
+// - `-a` names a bundle by path, or by a name LaunchServices knows (the Xcode in use and the apps inside it,
+//   XcodeApp.h); any other is refused: "Unable to find application named 'X'", exit 1.
+// - a URL goes to the app that claims its scheme (devices:// to Device Hub); with none, refused, exit 1.
+// - a file goes to its default application, which is not modelled: only recorded.
+// What each successful call opened goes into the world's `opened`; an app it names then runs until killall.
+int runOpen(const Context& context) {
+  OpenedApp opened;
+  std::optional<std::string> application;
+  for (size_t i = 0; i < context.args.size(); ++i) {
+    const std::string& arg = context.args[i];
+    if (arg == "--args") {
+      opened.arguments.assign(context.args.begin() + static_cast<std::ptrdiff_t>(i) + 1, context.args.end());
+      break;
+    }
+    if (arg == "-a" && i + 1 < context.args.size()) application = context.args[++i];
+    else if (arg.starts_with("-")) return unknownCommand(context);
+    else opened.documents.push_back(arg);
+  }
+  if (!application && opened.documents.empty()) return unknownCommand(context);
+
+  const auto known = knownApplications(context.config);
+  if (application) {
+    auto app = findApplication(*application, known);
+    if (!app) {
+      writeErr("Unable to find application named '" + *application + "'\n");
+      return 1;
+    }
+    opened.app = app->string();
+  } else if (isURL(opened.documents.front())) {
+    const std::string& url = opened.documents.front();
+    auto app = handlerOf(url, known);
+    if (!app) {
+      writeErr("No application knows how to open URL " + url +
+               " (Error Domain=NSOSStatusErrorDomain Code=-10814 \"kLSApplicationNotFoundErr: E.g. no application "
+               "claims the file\" UserInfo={_LSLine=1489, _LSFunction=runEvaluator}).\n");
+      return 1;
+    }
+    opened.app = app->string();
+  }
+  opened.device = shownDevice(opened);
+  World::update(context, [&](World& world) {
+    if (!opened.app.empty()) world.startApp(executableName(opened.app));
+    world.opened.push_back(opened);
+  });
+  return 0;
+}
+
+}  // namespace fakexcode
