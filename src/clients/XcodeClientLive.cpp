@@ -6,9 +6,13 @@
 #include "clients/SchemeListParser.h"
 #include "clients/XcodeInUse.h"
 #include "clients/XcodebuildCommand.h"
+#include "runtime/Clock.h"
 #include "support/MacroApproval.h"
+#include "support/PropertyList.h"
 
+#include <chrono>
 #include <filesystem>
+#include <string_view>
 
 namespace corvale {
 
@@ -27,6 +31,34 @@ Result<std::string, XcodeError> succeeded(Capture result) {
   if (!result) return Failure{XcodeError::launchFailed(result.error().message)};
   if (result->exitCode != 0) return Failure{XcodeError::commandFailed(std::move(result->output))};
   return std::move(result->output);
+}
+
+// The text as an extended regular expression that matches only itself, as pkill and pgrep take patterns.
+std::string literalPattern(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// `open` only brings forward an app that already runs from the bundle, so the build it started last time is ended
+// first: by the full path of its executable, which begins its command line. Never by name: another copy of the app
+// elsewhere keeps running. Killed, so an app that ignores SIGTERM can't stay to be brought forward; `open` waits
+// until it is gone.
+void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std::stop_token token) {
+  const auto info = PropertyList::read(std::filesystem::path(appPath) / "Contents/Info.plist");
+  const PlistValue* name = info ? info->find("CFBundleExecutable") : nullptr;
+  if (!name || !name->string() || name->string()->empty()) return;
+  const std::string pattern = "^" + literalPattern(appPath + "/Contents/MacOS/" + *name->string()) + "( |$)";
+  auto killed = Shell::capture(tools.pkill(), {"-9", "-f", pattern}, std::nullopt, token);
+  if (!killed || killed->exitCode != 0) return;
+  LiveClock clock;
+  for (int poll = 0; poll < 250; ++poll) {  // 5 s: a killed process is gone well before
+    auto found = Shell::capture(tools.pgrep(), {"-f", pattern}, std::nullopt, token);
+    if (!found || found->exitCode != 0 || !clock.sleepFor(std::chrono::milliseconds(20), token)) return;
+  }
 }
 
 }  // namespace
@@ -102,6 +134,7 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
 
   // Unlike the other openings, a refusal matters here: the run would otherwise report an app that never started.
   client.launchMacApp = [tools](const std::string& appPath, std::stop_token token) -> Result<Done, XcodeError> {
+    endRunningInstance(tools, appPath, token);
     auto result = Shell::capture(tools.open(), {appPath}, std::nullopt, token);
     if (result && result->exitCode != 0) return Failure{XcodeError::openFailed(std::move(result->output))};
     return launched(result);

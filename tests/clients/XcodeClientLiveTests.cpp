@@ -9,6 +9,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -312,6 +313,26 @@ TEST_F(XcodeClientLive, OpenInXcodeOpensTheProjectInTheXcodeInUse) {
   fake.setConfig("developerDir", "/Library/Developer/CommandLineTools");
   EXPECT_TRUE(client.openInXcode(project, {}));
   EXPECT_EQ(fake.calls("open").back().args, (Arguments{"-a", "Xcode", project.path}));
+}
+
+// open only brings forward an app that already runs from the bundle, so launching ends that instance first, found by
+// the full path of its executable whatever characters the path holds. A copy elsewhere under the same name keeps
+// running.
+TEST_F(XcodeClientLive, LaunchingAMacAppEndsOnlyTheInstanceRunningFromThatBundle) {
+  const fs::path app = FakeXcode::writeMacApp(fake.home() / "Build (2)/Debug+x", "Shop [Beta]", "Shop (Beta)");
+  const fs::path copy = FakeXcode::writeMacApp(fake.home() / "Build (2)/Debug+y", "Shop [Beta]", "Shop (Beta)");
+  ASSERT_TRUE(client.launchMacApp(app.string(), {}));
+  ASSERT_TRUE(client.launchMacApp(copy.string(), {}));
+  ASSERT_TRUE(client.launchMacApp(app.string(), {}));
+  const auto opened = fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 3u);
+  for (const auto& launch : opened) EXPECT_FALSE(launch.at("activated")) << launch;
+  EXPECT_NE(opened[2].at("pid"), opened[0].at("pid"));
+  auto running = fake.pids("/Contents/MacOS/Shop \\(Beta\\)$");
+  std::sort(running.begin(), running.end());
+  std::vector<int> expected{opened[1].at("pid"), opened[2].at("pid")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(running, expected);
 }
 
 // open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a

@@ -138,5 +138,52 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunBootAndOpenSimulatorShowTheProject
   }
 }
 
+// open only brings forward an app that already runs from the bundle, so a second Build & Run must end the first
+// build's process, and only that one: another build of the app elsewhere, under the same name, keeps running.
+TEST(ProjectFeatureRunIntegration, ASecondBuildAndRunOfAMacAppRunsTheNewBuild) {
+  Harness h;
+  const auto projectPath = h.sampleProject();
+  const auto scenarioFile = projectPath.parent_path() / "fake-xcode.json";
+  nlohmann::json scenario = nlohmann::json::parse(std::ifstream(scenarioFile));
+  scenario["platforms"] = {"iOS", "macOS"};
+  std::ofstream(scenarioFile) << scenario.dump(2);
+
+  Project project;
+  project.id = UUID::random();
+  project.name = "SyncUps";
+  project.path = projectPath.string();
+  project.scheme = "SyncUps";
+  project.destinationUDID = Project::macDestinationID;
+  Store<ProjectFeature> store(PF::State::make(project, *h.deps.shared, h.deps.paths), ProjectFeature(h.deps), h.queue);
+  auto buildAndRun = [&] {
+    store.send(PF::BuildAndRunTapped{});
+    EXPECT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0; }));
+    EXPECT_EQ(store.state().statusMessage, "Launched.");
+  };
+
+  buildAndRun();
+  auto opened = h.fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 1u);
+  const std::filesystem::path app = opened[0].at("app").get<std::string>();
+  const int first = opened[0].at("pid");
+  const std::string executable = (app / "Contents/MacOS/SyncUps").string();
+  EXPECT_EQ(h.fake.pids("^" + executable + "$"), std::vector<int>{first});
+  const auto elsewhere = h.fake.home() / "Elsewhere/SyncUps.app";
+  std::filesystem::create_directories(elsewhere.parent_path());
+  std::filesystem::copy(app, elsewhere, std::filesystem::copy_options::recursive);
+  ASSERT_EQ(h.fake.run("open", {elsewhere.string()}).exitStatus, 0);
+  const int other = h.fake.world().at("opened").back().at("pid");
+
+  buildAndRun();
+  opened = h.fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2].at("app"), app.string());
+  EXPECT_FALSE(opened[2].at("activated")) << "the first build was brought forward";
+  const int second = opened[2].at("pid");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(h.fake.pids("^" + executable + "$"), std::vector<int>{second});
+  EXPECT_EQ(h.fake.pids("/Elsewhere/SyncUps.app/Contents/MacOS/SyncUps$"), std::vector<int>{other});
+}
+
 }  // namespace
 }  // namespace corvale

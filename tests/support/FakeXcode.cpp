@@ -242,6 +242,24 @@ fs::path FakeXcode::fixtureProject(std::string_view name) {
   return fs::path(CORVALE_TEST_FIXTURES) / "projects" / std::string(name);
 }
 
+fs::path FakeXcode::writeMacApp(const fs::path& folder, const std::string& name, const std::string& executable) {
+  const fs::path app = folder / (name + ".app");
+  fs::create_directories(app / "Contents/MacOS");
+  std::ofstream(app / "Contents/Info.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>CFBundleExecutable</key>\n\t<string>"
+      << executable << "</string>\n</dict>\n</plist>\n";
+  std::ofstream(app / "Contents/MacOS" / executable) << "#!/bin/sh\n";
+  return app;
+}
+
+std::vector<int> FakeXcode::pids(const std::string& pattern) const {
+  std::vector<int> found;
+  std::istringstream lines(run("pgrep", {"-f", pattern}).output);
+  for (int pid; lines >> pid;) found.push_back(pid);
+  return found;
+}
+
 fs::path FakeXcode::copyProject(std::string_view name) const {
   const fs::path target = m_folder / "projects" / std::string(name);
   fs::create_directories(target.parent_path());

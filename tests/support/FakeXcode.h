@@ -128,6 +128,12 @@ class FakeXcode {
   // shared package pins (swift-case-paths and swift-collections).
   static void addInnerWorkspace(const std::filesystem::path& projectBundle);
 
+  // A built Mac app, <folder>/<name>.app in the Mac's Contents/ layout, whose Info.plist names `executable`.
+  static std::filesystem::path writeMacApp(const std::filesystem::path& folder, const std::string& name,
+                                           const std::string& executable);
+  // The processes the root's pgrep -f lists for this pattern (an extended regular expression), in its order.
+  std::vector<int> pids(const std::string& pattern) const;
+
   // Runs one of the root's tools directly ("xcrun", "PlistBuddy", ...) and waits for it.
   Run run(const std::string& tool, const std::vector<std::string>& args) const;
   // The absolute path of one of the root's tools.

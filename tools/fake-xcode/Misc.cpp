@@ -1,4 +1,5 @@
 #include "Output.h"
+#include "Pattern.h"
 #include "Processes.h"
 #include "ToolError.h"
 #include "Tools.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <regex.h>
 
 namespace fakexcode {
 
@@ -88,13 +88,8 @@ int runPkill(const Context& context) {
     else pattern = arg;
   }
   if (!pattern) return unknownCommand(context);
-  regex_t regex;
-  const std::string expression = exact ? "^(" + *pattern + ")$" : *pattern;
-  if (regcomp(&regex, expression.c_str(), REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) != 0) {
-    writeErr("pkill: illegal regular expression: " + *pattern + "\n");
-    return 2;
-  }
-  auto matches = [&](const std::string& text) { return regexec(&regex, text.c_str(), 0, nullptr, 0) == 0; };
+  const Pattern matching("pkill", exact ? "^(" + *pattern + ")$" : *pattern, ignoreCase);
+  auto matches = [&](const std::string& text) { return matching.matches(text); };
   bool matched = false;
   World::update(context, [&](World& world) {
     pruneEnded(world);
@@ -110,7 +105,6 @@ int runPkill(const Context& context) {
       return hit;
     });
   });
-  regfree(&regex);
   return matched ? 0 : 1;
 }
 

@@ -1,3 +1,4 @@
+#include "MacApp.h"
 #include "Output.h"
 #include "Tools.h"
 #include "World.h"
@@ -66,8 +67,11 @@ std::string shownDevice(const OpenedApp& opened) {
 // - `-a` names a bundle by path, or by a name LaunchServices knows (the Xcode in use and the apps inside it,
 //   XcodeApp.h); any other is refused: "Unable to find application named 'X'", exit 1.
 // - a URL goes to the app that claims its scheme (devices:// to Device Hub); with none, refused, exit 1.
-// - a file goes to its default application, which is not modelled: only recorded.
-// What each successful call opened goes into the world's `opened`; an app it names then runs until killall.
+// - an application bundle given as a file is started; one that already runs from that bundle is only brought
+//   forward (activated), however the bundle changed since. A bundle with an executable runs as a real process
+//   (MacApp.h); the apps of the Xcode layout only count as running, until killall.
+// - any other file goes to its default application, which is not modelled: only recorded.
+// What each successful call opened goes into the world's `opened`.
 int runOpen(const Context& context) {
   OpenedApp opened;
   std::optional<std::string> application;
@@ -84,7 +88,12 @@ int runOpen(const Context& context) {
   if (!application && opened.documents.empty()) return unknownCommand(context);
 
   const auto known = knownApplications(context.config);
-  if (application) {
+  std::error_code error;
+  if (!application && fs::path(opened.documents.front()).extension() == ".app" &&
+      fs::is_directory(opened.documents.front(), error)) {
+    opened.app = opened.documents.front();
+    opened.documents.clear();
+  } else if (application) {
     auto app = findApplication(*application, known);
     if (!app) {
       writeErr("Unable to find application named '" + *application + "'\n");
@@ -103,8 +112,21 @@ int runOpen(const Context& context) {
     opened.app = app->string();
   }
   opened.device = shownDevice(opened);
+  const fs::path executable = opened.app.empty() ? fs::path() : macExecutable(opened.app);
+  if (!executable.empty()) {
+    World::update(context, [&](World& world) {
+      if (const RunningProcess* running = macAppInstance(world, executable)) {
+        opened.pid = running->pid;
+        opened.activated = true;
+      }
+    });
+    if (!opened.activated && (opened.pid = startMacApp(context, executable, opened.arguments)) == 0) {
+      writeErr("LSOpenURLsWithRole() failed with error -10810 for the file " + opened.app + ".\n");
+      return 1;
+    }
+  }
   World::update(context, [&](World& world) {
-    if (!opened.app.empty()) world.startApp(executableName(opened.app));
+    if (!opened.app.empty() && executable.empty()) world.startApp(executableName(opened.app));
     world.opened.push_back(opened);
   });
   return 0;

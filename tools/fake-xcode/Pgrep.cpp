@@ -1,4 +1,5 @@
 #include "Output.h"
+#include "Pattern.h"
 #include "Processes.h"
 #include "ToolError.h"
 #include "Tools.h"
@@ -11,7 +12,7 @@ namespace fakexcode {
 
 // `pgrep -lf PATTERN` as macOS answers it: one line per process whose full command line contains the pattern,
 // "PID full-command-line"; never itself; exit 1 when nothing matches. (Linux's pgrep -l prints only the name.)
-// The pattern is matched as plain text, which is all the system asks of it.
+// The pattern is an extended regular expression, as pkill's.
 int runPgrep(const Context& context) {
   bool full = false, list = false;
   std::string pattern;
@@ -29,6 +30,7 @@ int runPgrep(const Context& context) {
     }
   }
   if (pattern.empty()) throw ToolError("usage: pgrep [-lf] pattern", kUsage);
+  const Pattern matching("pgrep", pattern);
   const int self = ::getpid();
   std::string text;
   DIR* proc = ::opendir("/proc");
@@ -40,7 +42,7 @@ int runPgrep(const Context& context) {
     if (pid == self) continue;
     std::string commandLine = commandLineOf(pid);
     std::string matched = full ? commandLine : commandLine.substr(0, commandLine.find(' '));
-    if (commandLine.empty() || matched.find(pattern) == std::string::npos) continue;
+    if (commandLine.empty() || !matching.matches(matched)) continue;
     text += std::to_string(pid);
     if (list) text += " " + (full ? commandLine : matched);
     text += "\n";

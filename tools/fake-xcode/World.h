@@ -79,6 +79,8 @@ struct OpenedApp {
   std::vector<std::string> documents;  // the files and URLs it was given
   std::vector<std::string> arguments;  // what followed --args
   std::string device;                  // the simulator a Simulator or Device Hub window was opened on
+  int pid = 0;                         // a Mac app's process (MacApp.h)
+  bool activated = false;              // that app already ran from the bundle: brought forward, not started
 };
 
 struct DeviceType {
@@ -119,7 +121,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeId
                                                 launchdStartTime)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, identifier, name, osVersion, connected, apps, platform)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningProcess, pid, startTime, name, commandLine)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OpenedApp, app, documents, arguments, device)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OpenedApp, app, documents, arguments, device, pid, activated)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(World, runtimes, devices, runningApps, opened, processes,
                                                 physicalDevices)
 

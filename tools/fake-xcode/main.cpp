@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "Faults.h"
 #include "HelperMode.h"
+#include "MacApp.h"
 #include "Output.h"
 #include "Processes.h"
 #include "Signals.h"
@@ -11,6 +12,7 @@
 #include "World.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   try {
     if (name == "fake-xcode") return runOwnCommand(argc, argv);
     if (name == "launchd_sim") return runLaunchdSim(argc, argv);  // a booted stand-in simulator's root
+    if (const char* root = std::getenv(kMacAppVariable)) return runMacApp(root, argv[0]);  // a Mac app `open` started
     Signals::install();
     int status;
     {
