@@ -25,8 +25,8 @@ DeviceClient DeviceClient::live(ToolPaths tools) {
     return std::monostate{};
   };
   client.launchStreaming = [tools](Text deviceID, Text bundleIdentifier) {
-    return Shell::stream(tools.xcrun(),
-                         {"devicectl", "device", "process", "launch", "--console", "--device", deviceID, bundleIdentifier});
+    return Shell::streamConsole(
+        tools.xcrun(), {"devicectl", "device", "process", "launch", "--console", "--device", deviceID, bundleIdentifier});
   };
   return client;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/ConsoleStream.h"
 #include "models/BuildEvent.h"
 #include "runtime/EventStream.h"
 #include "runtime/Result.h"
@@ -13,7 +14,8 @@
 namespace corvale {
 
 // The one place that starts external tools: by absolute path with an argument list, never through a shell,
-// standard output and standard error on one pipe. No time limits here; callers own them.
+// standard output and standard error on one pipe (a terminal for console tools). No time limits here; callers own
+// them.
 namespace Shell {
 
 struct CommandResult {
@@ -46,6 +48,11 @@ void stream(EventStream<BuildEvent>::Continuation continuation, const std::strin
 // Convenience: a stream whose tool starts now.
 EventStream<BuildEvent> stream(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& currentDirectory = std::nullopt);
+
+// A console tool, streamed as above but with its stdout and stderr on a terminal, so what it prints through stdio
+// comes as it prints it; each line as a terminal shows it, without a carriage return at its end. Where no terminal
+// can be had it writes into the pipe, and the result says its own lines are held.
+ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments);
 
 }  // namespace Shell
 

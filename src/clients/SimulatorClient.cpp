@@ -100,8 +100,8 @@ SimulatorClient SimulatorClient::live(ToolPaths tools) {
                std::move(token));
   };
   client.launchStreaming = [tools](Text udid, Text bundleIdentifier) {
-    return Shell::stream(tools.xcrun(),
-                         {"simctl", "launch", "--console", "--terminate-running-process", udid, bundleIdentifier});
+    return Shell::streamConsole(tools.xcrun(),
+                                {"simctl", "launch", "--console", "--terminate-running-process", udid, bundleIdentifier});
   };
   client.terminate = [tools](Text udid, Text bundleIdentifier, std::stop_token token) {
     return run(tools, {"terminate", udid, bundleIdentifier}, OnNonZero::succeed, std::move(token));

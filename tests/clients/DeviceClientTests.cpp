@@ -99,7 +99,7 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
   fake.clearCalls();
 
   {
-    auto stream = client.launchStreaming(iPhone(), kBundle);
+    auto stream = client.launchStreaming(iPhone(), kBundle).events;
     EXPECT_EQ(nextEvent(stream), "output(Launched application with com.example.Demo bundle identifier.)");
     EXPECT_EQ(nextEvent(stream), "output(Waiting for the application to terminate\u2026)");
     EXPECT_EQ(nextEvent(stream), "output(ready)");
@@ -109,7 +109,7 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
   EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle}, ""}));
 
   writeApp(fake.home(), {{"lines", {"one", "two"}}, {"exitStatus", 0}});
-  auto ended = client.launchStreaming(iPhone(), kBundle);
+  auto ended = client.launchStreaming(iPhone(), kBundle).events;
   auto events = remainingEvents(ended);
   EXPECT_THAT(std::vector(events.begin() + 2, events.end()), ElementsAre("output(one)", "output(two)", "finished(0)"));
 }
@@ -134,7 +134,7 @@ TEST(DeviceClientWithoutTools, LaunchFailures) {
   auto install = client.install("D", "/A.app", {});
   ASSERT_FALSE(install);
   EXPECT_EQ(install.error().kind, DeviceError::Kind::launchFailed);
-  auto stream = client.launchStreaming("D", kBundle);
+  auto stream = client.launchStreaming("D", kBundle).events;
   EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
   EXPECT_EQ(nextEvent(stream), "end");
 }

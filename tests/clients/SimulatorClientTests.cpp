@@ -210,8 +210,9 @@ TEST_F(SimulatorClientTest, OpenAppSucceedsWhateverOpenSays) {
 
 TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
   bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", "", "W\u00f6rld"}}, {"exitStatus", 3}}));
-  auto stream = client.launchStreaming(udid, kBundle);
-  auto events = remainingEvents(stream);
+  auto console = client.launchStreaming(udid, kBundle);
+  EXPECT_FALSE(console.ownLinesHeld);
+  auto events = remainingEvents(console.events);
   ASSERT_EQ(events.size(), 5u);
   EXPECT_THAT(events[0], ::testing::MatchesRegex("output\\(com\\.example\\.Demo: [0-9]+\\)"));
   EXPECT_THAT(std::vector(events.begin() + 1, events.end()),
@@ -223,7 +224,7 @@ TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
 TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {
   bootAndInstall(writeApp(fake.home(), kBundle));  // no script: the app runs until stopped
   {
-    auto stream = client.launchStreaming(udid, kBundle);
+    auto stream = client.launchStreaming(udid, kBundle).events;
     EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
     ASSERT_EQ(fake.world().at("processes").size(), 1u);
     stream.cancel();
@@ -234,7 +235,7 @@ TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {
 
 TEST_F(SimulatorClientTest, TerminatingTheAppEndsItsConsole) {
   bootAndInstall(writeApp(fake.home(), kBundle));
-  auto stream = client.launchStreaming(udid, kBundle);
+  auto stream = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
   EXPECT_TRUE(client.terminate(udid, kBundle, {}));
   EXPECT_THAT(remainingEvents(stream), ElementsAre("finished(0)"));
@@ -242,9 +243,9 @@ TEST_F(SimulatorClientTest, TerminatingTheAppEndsItsConsole) {
 
 TEST_F(SimulatorClientTest, RelaunchEndsTheRunningInstanceFirst) {
   bootAndInstall(writeApp(fake.home(), kBundle));
-  auto first = client.launchStreaming(udid, kBundle);
+  auto first = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(first), StartsWith("output(com.example.Demo: "));
-  auto second = client.launchStreaming(udid, kBundle);
+  auto second = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(second), StartsWith("output(com.example.Demo: "));
   EXPECT_THAT(remainingEvents(first), ElementsAre("finished(0)"));
   second.cancel();
@@ -320,7 +321,7 @@ TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
 }
 
 TEST(ClientsWithoutTools, ConsoleFailsToStartAlone) {
-  auto stream = SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A");
+  auto stream = SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A").events;
   EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
   EXPECT_EQ(nextEvent(stream), "end");
 }

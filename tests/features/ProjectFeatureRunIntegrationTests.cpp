@@ -29,13 +29,27 @@ struct Harness : testing::StandInHarness {
     return folder / "SyncUps.xcodeproj";
   }
 
-  bool appRunning(const std::string& udid) const {
-    for (const auto& device : fake.world().value("devices", nlohmann::json::array())) {
-      if (device.value("udid", "") != udid) continue;
+  bool appRunning(const std::string& udid) const { return appRunningOn(udid, "devices"); }
+
+  // Whether the app runs on the stand-in's simulator or connected device with this id.
+  bool appRunningOn(const std::string& id, const char* where) const {
+    for (const auto& device : fake.world().value(where, nlohmann::json::array())) {
+      if (device.value(std::string(where) == "devices" ? "udid" : "identifier", "") != id) continue;
       for (const auto& app : device.value("apps", nlohmann::json::array()))
         if (app.value("bundleIdentifier", "") == bundleID && app.value("running", false)) return true;
     }
     return false;
+  }
+
+  Project project(const std::string& destination) const {
+    Project project;
+    project.id = UUID::random();
+    project.name = "SyncUps";
+    project.path = sampleProject().string();
+    project.scheme = "SyncUps";
+    project.configuration = "Debug";
+    project.destinationUDID = destination;
+    return project;
   }
 
   std::set<std::string> switchedOff(const std::string& udid) const {
@@ -53,13 +67,7 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnAReducedSimulatorShowsTheConsole
   const std::string udid = h.fake.simulators().front().udid;
   ASSERT_EQ(h.fake.run("xcrun", {"simctl", "boot", udid}).exitStatus, 0);
 
-  Project project;
-  project.id = UUID::random();
-  project.name = "SyncUps";
-  project.path = h.sampleProject().string();
-  project.scheme = "SyncUps";
-  project.configuration = "Debug";
-  project.destinationUDID = udid;
+  Project project = h.project(udid);
   auto state = PF::State::make(project, *h.deps.shared, h.deps.paths);
   state.slimSettings.set(SlimSettings{true, {"store"}});
   auto listed = h.deps.simulatorClient.list({});
@@ -90,6 +98,38 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnAReducedSimulatorShowsTheConsole
   ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0 && !h.appRunning(udid); }, 20s));
   EXPECT_EQ(store.state().phase, BuildPhase::cancelled);
   EXPECT_EQ(h.fake.calls("xcrun", {"simctl", "terminate", udid, bundleID}).size(), 1u);
+}
+
+// devicectl holds its launch line in its buffer when it writes into a pipe; the run still shows that the app runs
+// while it runs, with its console in the log.
+TEST(ProjectFeatureRunIntegration, BuildAndRunOnTheConnectedIPhoneShowsTheConsoleWhileTheAppRuns) {
+  Harness h;
+  auto devices = h.deps.deviceClient.list({});
+  ASSERT_TRUE(devices.hasValue()) << devices.error().description();
+  ASSERT_FALSE(devices->empty());
+  const Device iPhone = devices->front();
+  Project project = h.project(iPhone.id);
+  auto state = PF::State::make(project, *h.deps.shared, h.deps.paths);
+  for (const auto& device : *devices) state.availableDevices.append(device);
+
+  Store<ProjectFeature> store(std::move(state), ProjectFeature(h.deps), h.queue);
+  store.send(PF::BuildAndRunTapped{});
+  ASSERT_TRUE(h.pumpUntil([&] {
+    return store.state().phase == BuildPhase::running &&
+           LogStore::tail(h.deps.paths, project.id).find("Loaded 3 meetings") != std::string::npos;
+  })) << "phase " << caseName(store.state().phase) << ", status " << store.state().statusMessage.value_or("");
+  EXPECT_EQ(store.state().statusMessage, "Running \u2014 console attached.");
+  EXPECT_EQ(store.state().runningBundleID, bundleID);
+  EXPECT_TRUE(h.appRunningOn(iPhone.id, "physicalDevices"));
+  const std::string log = LogStore::tail(h.deps.paths, project.id);
+  EXPECT_NE(log.find("Launched application with " + bundleID + " bundle identifier.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nSyncUps ready\nLoaded 3 meetings\n"), std::string::npos) << log;
+
+  store.send(PF::StopTapped{});
+  EXPECT_TRUE(h.pumpUntil(
+      [&] { return store.runningEffectCount() == 0 && h.fake.world().at("processes").empty(); }, 20s))
+      << "devicectl still runs";
+  EXPECT_EQ(store.state().phase, BuildPhase::cancelled);
 }
 
 }  // namespace

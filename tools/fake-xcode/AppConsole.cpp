@@ -72,7 +72,7 @@ void endConsole(const World& world, const InstalledApp& app) {
 
 int runConsole(const Context& context, const std::string& processName, const AppScript& script,
                const std::function<void(World&)>& attach, const std::function<void(World&, bool ended)>& detach,
-               const std::function<void()>& greet) {
+               const std::string& greeting) {
   // Before anyone can learn this pid, so an early end is never fatal.
   struct sigaction action {};
   action.sa_handler = onAppEnded;
@@ -81,7 +81,7 @@ int runConsole(const Context& context, const std::string& processName, const App
 
   ProcessRegistration registration(context, processName);
   World::update(context, attach);
-  greet();
+  printOut(greeting);
   bool running = true;
   for (const auto& line : script.lines) {
     if (!waitWhileRunning(0)) {

@@ -33,13 +33,14 @@ int fakeAppPid();
 // process is still the registered call of this tool root. Run inside World::update.
 void endConsole(const World& world, const InstalledApp& app);
 
-// The console side of a launch: the calling process shows the app's output. `attach` runs under the world's
-// lock after this call was registered as a process; it records the launch (and may throw a ToolError).
+// The console side of a launch: the calling process prints `greeting` (the tool's own lines, through stdio) and
+// shows the app's output. `attach` runs under the world's lock after this call was registered as a process; it
+// records the launch (and may throw a ToolError).
 // `detach` runs under the lock when the console ends, to record that the app stopped (ended is true) or that
 // only the console went away (a stop signal). Returns the exit status: the script's when the app ends by
 // itself, 0 when it was terminated.
 int runConsole(const Context& context, const std::string& processName, const AppScript& script,
                const std::function<void(World&)>& attach, const std::function<void(World&, bool ended)>& detach,
-               const std::function<void()>& greet);
+               const std::string& greeting);
 
 }  // namespace fakexcode

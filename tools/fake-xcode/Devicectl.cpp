@@ -104,7 +104,7 @@ int launch(const Context& context, const Arguments& arguments) {
         PhysicalDevice* device = world.physicalDevice(arguments.device);
         if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
-      [&] { writeOut(greeting + "Waiting for the application to terminate\u2026\n"); });
+      greeting + "Waiting for the application to terminate\u2026\n");
 }
 
 }  // namespace

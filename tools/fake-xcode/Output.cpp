@@ -76,6 +76,7 @@ void append(std::string& out, const nlohmann::ordered_json& value, int depth) {
 
 void writeOut(std::string_view text) { writeTo(STDOUT_FILENO, text); }
 void writeErr(std::string_view text) { writeTo(STDERR_FILENO, text); }
+void printOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
   std::string text;

@@ -276,7 +276,7 @@ int launch(const Context& context, const std::vector<std::string>& args) {
         Device* device = world.device(udid);
         if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
-      [&] { writeOut(bundle + ": " + std::to_string(pid) + "\n"); });
+      bundle + ": " + std::to_string(pid) + "\n");
 }
 
 int terminate(const Context& context, const std::vector<std::string>& args) {
