@@ -22,8 +22,8 @@ struct DeviceClient {
   // Whatever the devices section yields, whatever xctrace's status; fails only when xcrun can't start.
   std::function<Result<std::vector<Device>, DeviceError>(std::stop_token)> list;
   std::function<Result<std::monostate, DeviceError>(Text deviceID, Text appPath, std::stop_token)> install;
-  // Starts at once: one output event per console line, then finished, or failedToStart. Dropping or cancelling
-  // the stream terminates devicectl.
+  // Starts at once: one output event per console line, then finished, or failedToStart. The app gets
+  // consoleAppEnvironment(). Dropping or cancelling the stream terminates devicectl.
   std::function<ConsoleStream(Text deviceID, Text bundleIdentifier)> launchStreaming;
 
   static DeviceClient live(ToolPaths tools);

@@ -133,10 +133,11 @@ EventStream<BuildEvent> stream(const std::string& executable, const std::vector<
       [&](EventStream<BuildEvent>::Continuation continuation) { stream(continuation, executable, arguments, currentDirectory); });
 }
 
-ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments) {
+ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments,
+                            const Environment& environment) {
   Started started = Started::no;
   auto events = EventStream<BuildEvent>::make([&](EventStream<BuildEvent>::Continuation continuation) {
-    started = startStream(continuation, executable, arguments, std::nullopt, {.terminal = true});
+    started = startStream(continuation, executable, arguments, std::nullopt, {.terminal = true, .environment = environment});
   });
   return ConsoleStream{std::move(events), started == Started::onPipe};
 }

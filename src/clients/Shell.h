@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvale {
@@ -49,10 +50,15 @@ void stream(EventStream<BuildEvent>::Continuation continuation, const std::strin
 EventStream<BuildEvent> stream(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& currentDirectory = std::nullopt);
 
+// Variables set in one tool's environment, over what it inherits.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // A console tool, streamed as above but with its stdout and stderr on a terminal, so what it prints through stdio
 // comes as it prints it; each line as a terminal shows it, without a carriage return at its end. Where no terminal
-// can be had it writes into the pipe, and the result says its own lines are held.
-ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments);
+// can be had it writes into the pipe, and the result says its own lines are held. `environment` goes to the tool
+// only, never into this process's own.
+ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments,
+                            const Environment& environment = {});
 
 }  // namespace Shell
 

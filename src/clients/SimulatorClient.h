@@ -30,8 +30,8 @@ struct SimulatorClient {
   std::function<Done(std::stop_token)> openApp;
   std::function<Done(Text udid, Text appPath, std::stop_token)> install;
   std::function<Done(Text udid, Text bundleIdentifier, std::stop_token)> launch;
-  // Starts at once: one output event per console line, then finished when the app ends, or failedToStart.
-  // Dropping or cancelling the stream terminates simctl and with it the console.
+  // Starts at once: one output event per console line, then finished when the app ends, or failedToStart. The app
+  // gets consoleAppEnvironment(). Dropping or cancelling the stream terminates simctl and with it the console.
   std::function<ConsoleStream(Text udid, Text bundleIdentifier)> launchStreaming;
   std::function<Done(Text udid, Text bundleIdentifier, std::stop_token)> terminate;
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -219,6 +220,27 @@ TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
               ElementsAre("output(Hello)", "output()", "output(W\u00f6rld)", "finished(3)"));
   EXPECT_THAT(calls(), ElementsAre(simctl({"launch", "--console", "--terminate-running-process", udid, kBundle})));
   EXPECT_EQ(appEntry(fake, udid, kBundle).at("running"), false);
+}
+
+// What the app logs (Logger, os_log, NSLog) reaches its console only with OS_ACTIVITY_DT_MODE in the app's
+// environment, and its prints come unbuffered only with NSUnbufferedIO: simctl hands the app its own SIMCTL_CHILD_
+// variables, and only simctl gets them.
+TEST_F(SimulatorClientTest, ConsoleShowsWhatTheAppLogs) {
+  const nlohmann::json logged = {{"logged", "Synced"}};
+  bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", logged, "Bye"}}, {"exitStatus", 0}}));
+  auto plain = fake.run("xcrun", {"simctl", "launch", "--console", udid, kBundle});
+  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+
+  auto console = client.launchStreaming(udid, kBundle);
+  auto events = remainingEvents(console.events);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1], "output(Hello)");
+  EXPECT_THAT(events[2], ::testing::MatchesRegex("output\\([-0-9]+ [:.0-9]+\\+0000 Demo\\[[0-9]+:[0-9]+\\] Synced\\)"));
+  EXPECT_THAT(std::vector(events.begin() + 3, events.end()), ElementsAre("output(Bye)", "finished(0)"));
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("environment"),
+            nlohmann::json({{"NSUnbufferedIO", "YES"}, {"OS_ACTIVITY_DT_MODE", "YES"}}));
+  EXPECT_EQ(std::getenv("SIMCTL_CHILD_OS_ACTIVITY_DT_MODE"), nullptr);
+  EXPECT_EQ(std::getenv("SIMCTL_CHILD_NSUnbufferedIO"), nullptr);
 }
 
 TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {

@@ -7,6 +7,7 @@
 #include "support/LogStore.h"
 
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -16,15 +17,21 @@ using namespace std::chrono_literals;
 using PF = ProjectFeature;
 
 const std::string bundleID = "co.pointfree.SyncUps";
+// The app's logged line among its prints, as the unified log mirrors it to the app's standard error.
+const char* const loggedAmongPrints =
+    "\nLoaded 3 meetings\n[-0-9]+ [:.0-9]+\\+0000 SyncUps\\[[0-9]+:[0-9]+\\] Synced with iCloud\nShowing meetings\n";
 
 struct Harness : testing::StandInHarness {
-  // The sample project, whose app prints a few lines once launched and then runs until it is stopped.
+  // The sample project, whose app prints a few lines and logs one once launched, then runs until it is stopped.
   std::filesystem::path sampleProject() const {
     auto folder = fake.copyProject("SyncUps");
     nlohmann::json scenario = nlohmann::json::parse(std::ifstream(folder / "fake-xcode.json"));
     for (auto& target : scenario["targets"])
       if (target["type"] == "app")
-        target["app"] = {{"lines", {"SyncUps ready", "Loaded 3 meetings"}}, {"runsUntilStopped", true}};
+        target["app"] = {{"lines",
+                          {"SyncUps ready", "Loaded 3 meetings", nlohmann::json::object({{"logged", "Synced with iCloud"}}),
+                           "Showing meetings"}},
+                         {"runsUntilStopped", true}};
     std::ofstream(folder / "fake-xcode.json") << scenario.dump(2);
     return folder / "SyncUps.xcodeproj";
   }
@@ -78,13 +85,15 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnAReducedSimulatorShowsTheConsole
   store.send(PF::BuildAndRunTapped{});
   ASSERT_TRUE(h.pumpUntil([&] {
     return store.state().phase == BuildPhase::running &&
-           LogStore::tail(h.deps.paths, project.id).find("Loaded 3 meetings") != std::string::npos;
+           LogStore::tail(h.deps.paths, project.id).find("Showing meetings") != std::string::npos;
   })) << "phase " << caseName(store.state().phase) << ", status " << store.state().statusMessage.value_or("");
   EXPECT_EQ(store.state().statusMessage, "Running \u2014 console attached.");
   EXPECT_EQ(store.state().runningBundleID, bundleID);
   std::string log = LogStore::tail(h.deps.paths, project.id);
   EXPECT_NE(log.find("** BUILD SUCCEEDED **"), std::string::npos);
   EXPECT_LT(log.find("** BUILD SUCCEEDED **"), log.find("SyncUps ready\nLoaded 3 meetings\n"));
+  // What the app logs shows beside its prints, as in Xcode's console.
+  EXPECT_THAT(log, ::testing::ContainsRegex(loggedAmongPrints));
 
   // The app's needs were recorded, and the simulator runs without everything else the settings let go.
   auto needs = std::vector<std::string>{"iCloud", "push", "speech", "widgets"};
@@ -116,7 +125,7 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnTheConnectedIPhoneShowsTheConsol
   store.send(PF::BuildAndRunTapped{});
   ASSERT_TRUE(h.pumpUntil([&] {
     return store.state().phase == BuildPhase::running &&
-           LogStore::tail(h.deps.paths, project.id).find("Loaded 3 meetings") != std::string::npos;
+           LogStore::tail(h.deps.paths, project.id).find("Showing meetings") != std::string::npos;
   })) << "phase " << caseName(store.state().phase) << ", status " << store.state().statusMessage.value_or("");
   EXPECT_EQ(store.state().statusMessage, "Running \u2014 console attached.");
   EXPECT_EQ(store.state().runningBundleID, bundleID);
@@ -124,6 +133,7 @@ TEST(ProjectFeatureRunIntegration, BuildAndRunOnTheConnectedIPhoneShowsTheConsol
   const std::string log = LogStore::tail(h.deps.paths, project.id);
   EXPECT_NE(log.find("Launched application with " + bundleID + " bundle identifier.\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nSyncUps ready\nLoaded 3 meetings\n"), std::string::npos) << log;
+  EXPECT_THAT(log, ::testing::ContainsRegex(loggedAmongPrints));
 
   store.send(PF::StopTapped{});
   EXPECT_TRUE(h.pumpUntil(
