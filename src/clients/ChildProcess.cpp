@@ -6,6 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -39,6 +44,38 @@ int makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
   return 0;
 }
 
+// A pseudo-terminal: `readEnd` is its master side, `writeEnd` the terminal the tool writes to.
+int makeTerminal(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int master = -1, terminal = -1;
+  if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return errno;
+  readEnd.reset(master);
+  writeEnd.reset(terminal);
+  // openpty can't make them close-on-exec at once, as pipe2 does; a tool spawned by another thread in between
+  // may hold the terminal, which the drain after the exit copes with as it does with any descendant.
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
+// This process's environment with `overrides` set over it, for posix_spawn; `pointers` point into `entries`.
+struct Environment {
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+
+  explicit Environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view text = *entry;
+      std::string_view name = text.substr(0, text.find('='));
+      bool replaced = false;
+      for (const auto& [overridden, value] : overrides) replaced = replaced || name == overridden;
+      if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : overrides) entries.push_back(name + "=" + value);
+    for (auto& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+  }
+};
+
 std::int32_t exitCodeFromStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return WTERMSIG(status);
@@ -61,9 +98,17 @@ struct SpawnAttributes {
 
 Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string& executable,
                                                                const std::vector<std::string>& arguments,
-                                                               const std::optional<std::string>& currentDirectory) {
+                                                               const std::optional<std::string>& currentDirectory,
+                                                               const Options& options) {
   UniqueFd readEnd, writeEnd;
-  if (int error = makePipe(readEnd, writeEnd)) return Failure{error};
+  const bool onTerminal = options.terminal && makeTerminal(readEnd, writeEnd) == 0;
+  if (!onTerminal) {
+    if (int error = makePipe(readEnd, writeEnd)) return Failure{error};
+  }
+  auto overrides = options.environment;
+  if (onTerminal) overrides.emplace_back("TERM", "dumb");
+  std::optional<Environment> environment;
+  if (!overrides.empty()) environment.emplace(overrides);
 
   // Both ends are close-on-exec, so a tool started at the same time by another thread never inherits them;
   // dup2 gives the child its own stdout and stderr without that flag.
@@ -93,10 +138,11 @@ Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  error = posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+  char* const* envp = environment ? environment->pointers.data() : environ;
+  error = posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), envp);
   writeEnd.reset();  // only the child writes; its exit must end the pipe
   if (error) return Failure{error};
-  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(readEnd)));
+  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(readEnd), onTerminal));
 }
 
 ChildProcess::~ChildProcess() = default;
@@ -130,7 +176,8 @@ void ChildProcess::waitAndReap() {
 std::int32_t ChildProcess::readUntilExit(const std::function<void(std::string_view)>& onBytes) {
   const int output = m_output.get();
   auto buffer = std::make_unique<char[]>(readSize);
-  // Returns the bytes read, 0 at the end of the pipe, -1 on a read error (which counts as the end).
+  // Returns the bytes read, 0 at the end of the pipe, -1 on a read error (which counts as the end). A terminal
+  // whose every writer has gone reads EIO on Linux: that is its end, as 0 is a pipe's.
   auto readOnce = [&]() -> ssize_t {
     for (;;) {
       ssize_t n = ::read(output, buffer.get(), readSize);

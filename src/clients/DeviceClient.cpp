@@ -3,6 +3,8 @@
 #include "clients/Shell.h"
 #include "runtime/IssueReporting.h"
 
+#include <nlohmann/json.hpp>
+
 namespace corvale {
 
 bool isDevicectlLaunchLine(std::string_view line, std::string_view bundleIdentifier) {
@@ -25,8 +27,11 @@ DeviceClient DeviceClient::live(ToolPaths tools) {
     return std::monostate{};
   };
   client.launchStreaming = [tools](Text deviceID, Text bundleIdentifier) {
-    return Shell::stream(tools.xcrun(),
-                         {"devicectl", "device", "process", "launch", "--console", "--device", deviceID, bundleIdentifier});
+    nlohmann::json forTheApp = nlohmann::json::object();
+    for (const auto& [name, value] : consoleAppEnvironment()) forTheApp[name] = value;
+    return Shell::streamConsole(tools.xcrun(), {"devicectl", "device", "process", "launch", "--console",
+                                                "--environment-variables", forTheApp.dump(), "--device", deviceID,
+                                                bundleIdentifier});
   };
   return client;
 }

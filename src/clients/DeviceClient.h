@@ -1,10 +1,9 @@
 #pragma once
 
+#include "clients/ConsoleStream.h"
 #include "clients/DeviceError.h"
 #include "clients/ToolPaths.h"
-#include "models/BuildEvent.h"
 #include "models/Device.h"
-#include "runtime/EventStream.h"
 #include "runtime/Result.h"
 
 #include <functional>
@@ -23,9 +22,9 @@ struct DeviceClient {
   // Whatever the devices section yields, whatever xctrace's status; fails only when xcrun can't start.
   std::function<Result<std::vector<Device>, DeviceError>(std::stop_token)> list;
   std::function<Result<std::monostate, DeviceError>(Text deviceID, Text appPath, std::stop_token)> install;
-  // Starts at once: one output event per console line, then finished, or failedToStart. Dropping or cancelling
-  // the stream terminates devicectl.
-  std::function<EventStream<BuildEvent>(Text deviceID, Text bundleIdentifier)> launchStreaming;
+  // Starts at once: one output event per console line, then finished, or failedToStart. The app gets
+  // consoleAppEnvironment(). Dropping or cancelling the stream terminates devicectl.
+  std::function<ConsoleStream(Text deviceID, Text bundleIdentifier)> launchStreaming;
 
   static DeviceClient live(ToolPaths tools);
   // Every operation fails the running test unless the test replaces it.

@@ -25,6 +25,59 @@ struct ProcessBox {
   bool cancelled = false;
 };
 
+// What a terminal shows of a line: the carriage returns before its line feed only move the cursor.
+void asShownOnTerminal(std::string& line) {
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+enum class Started { no, onPipe, onTerminal };
+
+Started startStream(const EventStream<BuildEvent>::Continuation& continuation, const std::string& executable,
+                    const std::vector<std::string>& arguments, const std::optional<std::string>& currentDirectory,
+                    const ChildProcess::Options& options) {
+  auto started = ChildProcess::spawn(executable, arguments, currentDirectory, options);
+  if (!started) {
+    continuation.yield(BuildEvent::failedToStart(launchErrorText(started.error())));
+    continuation.finish();
+    return Started::no;
+  }
+  std::shared_ptr<ChildProcess> process = std::move(started.value());
+  const bool onTerminal = process->onTerminal();
+  ProcessRegistry::shared().add(process);
+  // The consumer stopping (or the stream ending) terminates the tool; a reaped tool is never signalled.
+  continuation.onTermination([weak = std::weak_ptr<ChildProcess>(process)] {
+    if (auto process = weak.lock()) process->terminate();
+  });
+
+  auto read = [continuation, process, onTerminal] {
+    LineBuffer buffer;
+    std::vector<std::string> lines;
+    bool listening = true;
+    auto deliver = [&](std::string line) {
+      if (onTerminal) asShownOnTerminal(line);
+      listening = continuation.yield(BuildEvent::output(std::move(line)));
+    };
+    std::int32_t exitCode = process->readUntilExit([&](std::string_view chunk) {
+      if (!listening) return;  // keep draining so the terminated tool can end
+      buffer.append(chunk, lines);
+      for (auto& line : lines) {
+        deliver(std::move(line));
+        if (!listening) break;
+      }
+      lines.clear();
+    });
+    if (auto last = buffer.flush(); last && listening) deliver(std::move(*last));
+    ProcessRegistry::shared().remove(process.get());
+    continuation.yield(BuildEvent::finished(exitCode));
+    continuation.finish();
+  };
+  try {
+    std::thread(read).detach();
+  } catch (const std::system_error&) {
+    read();  // no thread to be had: read here rather than lose the tool
+  }
+  return onTerminal ? Started::onTerminal : Started::onPipe;
+}
 
 }  // namespace
 
@@ -71,50 +124,22 @@ std::optional<std::string> output(const std::string& executable, const std::vect
 
 void stream(EventStream<BuildEvent>::Continuation continuation, const std::string& executable,
             const std::vector<std::string>& arguments, const std::optional<std::string>& currentDirectory) {
-  auto started = ChildProcess::spawn(executable, arguments, currentDirectory);
-  if (!started) {
-    continuation.yield(BuildEvent::failedToStart(launchErrorText(started.error())));
-    continuation.finish();
-    return;
-  }
-  std::shared_ptr<ChildProcess> process = std::move(started.value());
-  ProcessRegistry::shared().add(process);
-  // The consumer stopping (or the stream ending) terminates the tool; a reaped tool is never signalled.
-  continuation.onTermination([weak = std::weak_ptr<ChildProcess>(process)] {
-    if (auto process = weak.lock()) process->terminate();
-  });
-
-  auto read = [continuation, process] {
-    LineBuffer buffer;
-    std::vector<std::string> lines;
-    bool listening = true;
-    std::int32_t exitCode = process->readUntilExit([&](std::string_view chunk) {
-      if (!listening) return;  // keep draining so the terminated tool can end
-      buffer.append(chunk, lines);
-      for (auto& line : lines) {
-        if (!continuation.yield(BuildEvent::output(std::move(line)))) {
-          listening = false;
-          break;
-        }
-      }
-      lines.clear();
-    });
-    if (auto last = buffer.flush(); last && listening) continuation.yield(BuildEvent::output(std::move(*last)));
-    ProcessRegistry::shared().remove(process.get());
-    continuation.yield(BuildEvent::finished(exitCode));
-    continuation.finish();
-  };
-  try {
-    std::thread(read).detach();
-  } catch (const std::system_error&) {
-    read();  // no thread to be had: read here rather than lose the tool
-  }
+  startStream(continuation, executable, arguments, currentDirectory, {});
 }
 
 EventStream<BuildEvent> stream(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& currentDirectory) {
   return EventStream<BuildEvent>::make(
       [&](EventStream<BuildEvent>::Continuation continuation) { stream(continuation, executable, arguments, currentDirectory); });
+}
+
+ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments,
+                            const Environment& environment) {
+  Started started = Started::no;
+  auto events = EventStream<BuildEvent>::make([&](EventStream<BuildEvent>::Continuation continuation) {
+    started = startStream(continuation, executable, arguments, std::nullopt, {.terminal = true, .environment = environment});
+  });
+  return ConsoleStream{std::move(events), started == Started::onPipe};
 }
 
 }  // namespace corvale::Shell

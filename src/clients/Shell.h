@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/ConsoleStream.h"
 #include "models/BuildEvent.h"
 #include "runtime/EventStream.h"
 #include "runtime/Result.h"
@@ -8,12 +9,14 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvale {
 
 // The one place that starts external tools: by absolute path with an argument list, never through a shell,
-// standard output and standard error on one pipe. No time limits here; callers own them.
+// standard output and standard error on one pipe (a terminal for console tools). No time limits here; callers own
+// them.
 namespace Shell {
 
 struct CommandResult {
@@ -46,6 +49,16 @@ void stream(EventStream<BuildEvent>::Continuation continuation, const std::strin
 // Convenience: a stream whose tool starts now.
 EventStream<BuildEvent> stream(const std::string& executable, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& currentDirectory = std::nullopt);
+
+// Variables set in one tool's environment, over what it inherits.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A console tool, streamed as above but with its stdout and stderr on a terminal, so what it prints through stdio
+// comes as it prints it; each line as a terminal shows it, without a carriage return at its end. Where no terminal
+// can be had it writes into the pipe, and the result says its own lines are held. `environment` goes to the tool
+// only, never into this process's own.
+ConsoleStream streamConsole(const std::string& executable, const std::vector<std::string>& arguments,
+                            const Environment& environment = {});
 
 }  // namespace Shell
 

@@ -133,8 +133,12 @@ SimulatorClient SimulatorClient::live(ToolPaths tools) {
                std::move(token));
   };
   client.launchStreaming = [tools](Text udid, Text bundleIdentifier) {
-    return Shell::stream(tools.xcrun(),
-                         {"simctl", "launch", "--console", "--terminate-running-process", udid, bundleIdentifier});
+    // simctl hands the app each of its own variables named with this prefix, without it.
+    Shell::Environment forTheApp;
+    for (const auto& [name, value] : consoleAppEnvironment()) forTheApp.emplace_back("SIMCTL_CHILD_" + name, value);
+    return Shell::streamConsole(tools.xcrun(),
+                                {"simctl", "launch", "--console", "--terminate-running-process", udid, bundleIdentifier},
+                                forTheApp);
   };
   client.terminate = [tools](Text udid, Text bundleIdentifier, std::stop_token token) {
     return run(tools, {"terminate", udid, bundleIdentifier}, OnNonZero::succeed, std::move(token));

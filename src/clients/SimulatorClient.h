@@ -1,10 +1,9 @@
 #pragma once
 
+#include "clients/ConsoleStream.h"
 #include "clients/SimulatorError.h"
 #include "clients/ToolPaths.h"
-#include "models/BuildEvent.h"
 #include "models/Simulator.h"
-#include "runtime/EventStream.h"
 #include "runtime/Result.h"
 
 #include <functional>
@@ -33,9 +32,9 @@ struct SimulatorClient {
   std::function<Done(const std::optional<std::string>& udid, std::stop_token)> openApp;
   std::function<Done(Text udid, Text appPath, std::stop_token)> install;
   std::function<Done(Text udid, Text bundleIdentifier, std::stop_token)> launch;
-  // Starts at once: one output event per console line, then finished when the app ends, or failedToStart.
-  // Dropping or cancelling the stream terminates simctl and with it the console.
-  std::function<EventStream<BuildEvent>(Text udid, Text bundleIdentifier)> launchStreaming;
+  // Starts at once: one output event per console line, then finished when the app ends, or failedToStart. The app
+  // gets consoleAppEnvironment(). Dropping or cancelling the stream terminates simctl and with it the console.
+  std::function<ConsoleStream(Text udid, Text bundleIdentifier)> launchStreaming;
   std::function<Done(Text udid, Text bundleIdentifier, std::stop_token)> terminate;
 
   static SimulatorClient live(ToolPaths tools);

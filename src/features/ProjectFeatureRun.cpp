@@ -34,29 +34,37 @@ const ConsoleTool devicectlConsole{isDevicectlLaunchLine, [](std::string output)
                                    }};
 
 // Appends the app's console to the project's log until the app ends or the run is cancelled. Lines stay in the
-// file; the console view reads its tail. The run is under way once the tool says the app runs; a tool that ends
-// with a non-zero status before that refused the launch.
-void followConsole(EventStream<BuildEvent> stream, const ConsoleTool& tool, const std::string& bundleID,
-                   const Paths& paths, const UUID& projectID, const Send<Action>& send) {
+// file; the console view reads its tail. The run is under way once the tool says the app runs, or, when the tool's
+// own lines are held in its buffer until it ends, once it started. A tool that ends with a non-zero status before
+// saying so refused the launch.
+void followConsole(ConsoleStream console, const ConsoleTool& tool, const std::string& bundleID, const Paths& paths,
+                   const UUID& projectID, const Send<Action>& send) {
   auto writer = LogStore::Writer::make(LogStore::url(paths, projectID), false);
-  bool started = false;
+  bool launched = false;  // the tool said the app runs
+  bool started = false;   // runStarted was sent
+  auto start = [&] {
+    if (started) return;
+    started = true;
+    send(ProjectFeature::RunStarted{bundleID});
+  };
+  if (console.ownLinesHeld) start();
   std::string toolOutput;  // what the tool printed before the app ran
   while (!send.cancelled()) {
-    auto event = stream.next(send.token());
+    auto event = console.events.next(send.token());
     if (!event) break;
     if (auto* output = std::get_if<BuildEvent::Output>(&event->value)) {
       if (writer) writer->write(output->line);
-      if (started) continue;
+      if (launched) continue;
       if (tool.isLaunchLine(output->line, bundleID)) {
-        started = true;
-        send(ProjectFeature::RunStarted{bundleID});
+        launched = true;
+        start();
         continue;
       }
       toolOutput += output->line + '\n';
       // Only the last lines are shown; a tool that never names the launch must not grow this without end.
       if (toolOutput.size() > 65536) toolOutput.erase(0, toolOutput.size() - 32768);
     } else if (auto* finished = std::get_if<BuildEvent::Finished>(&event->value)) {
-      if (!started && finished->exitCode != 0) send(ProjectFeature::PipelineFailed{tool.refusal(std::move(toolOutput))});
+      if (!launched && finished->exitCode != 0) send(ProjectFeature::PipelineFailed{tool.refusal(std::move(toolOutput))});
       else send(ProjectFeature::RunFinished{});  // whatever the app's exit status
     } else if (auto* failed = std::get_if<BuildEvent::FailedToStart>(&event->value)) {
       send(ProjectFeature::PipelineFailed{failed->message});

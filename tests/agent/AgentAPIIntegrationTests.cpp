@@ -133,6 +133,39 @@ TEST_F(AgentAPIIntegration, RunWaitReportsALaunchTheToolRefused) {
                                "\"co.pointfree.SyncUps\" failed.");
 }
 
+// simctl and devicectl hold their launch line in their buffer when they write into a pipe; a waiting run still
+// answers once the app runs with its console attached, and Stop ends it.
+TEST_F(AgentAPIIntegration, RunWaitAnswersOnceTheAppRunsWithItsConsole) {
+  auto devices = deps.deviceClient.list({});
+  ASSERT_TRUE(devices.hasValue() && !devices->empty());
+  const std::string iPhone = devices->front().id;
+  const std::string udid = fake.simulators().front().udid;
+  main.sync([&] {
+    store->send(AppFeature::ProjectsAction{store->state().projects.begin()->project.id, ProjectFeature::OnAppear{}});
+  });
+  ASSERT_TRUE(testing::eventually([&] {
+    return main.sync([&] {
+      return !store->state().simulators.empty() && !store->state().projects.begin()->availableDevices.empty();
+    });
+  }));
+  for (const std::string& destination : {udid, iPhone}) {
+    SCOPED_TRACE(destination);
+    const std::string body = "{\"destination\": \"" + destination + "\"}";
+    auto answer = testing::exchange(port, "POST /projects/SyncUps/run?wait=true HTTP/1.1\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    ASSERT_EQ(testing::statusOf(answer), 200) << answer;
+    json project = json::parse(testing::bodyOf(answer));
+    EXPECT_EQ(project["phase"], "running");
+    EXPECT_EQ(project["status"], "Running \u2014 console attached.");
+    EXPECT_EQ(fake.world().at("processes").size(), 1u) << "the console tool runs with the app";
+
+    auto stopped = testing::exchange(port, "POST /projects/SyncUps/stop HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(json::parse(testing::bodyOf(stopped))["phase"], "stopped");
+    EXPECT_TRUE(testing::eventually([&] { return fake.world().at("processes").empty(); })) << "the console still runs";
+  }
+  EXPECT_EQ(fake.calls("xcrun", {"simctl", "terminate", udid, "co.pointfree.SyncUps"}).size(), 1u);
+}
+
 TEST_F(AgentAPIIntegration, NodeFetchReadsStatusAndProject) {
   if (!onPath("node")) GTEST_SKIP() << "node is not on this machine";
   std::string script =

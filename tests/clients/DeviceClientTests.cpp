@@ -21,6 +21,8 @@ using testing::remainingEvents;
 using Call = FakeXcode::Call;
 
 const std::string kBundle = "com.example.Demo";
+// What the app's console launch sets in the app's environment, as Xcode's own console does.
+const std::string kConsoleEnvironment = R"({"NSUnbufferedIO":"YES","OS_ACTIVITY_DT_MODE":"YES"})";
 
 fs::path writeApp(const fs::path& folder, const nlohmann::json& script = nullptr) {
   const fs::path app = folder / "Demo.app";
@@ -99,19 +101,42 @@ TEST_F(DeviceClientTest, ConsoleStreamsUntilTheAppExitsOrIsStopped) {
   fake.clearCalls();
 
   {
-    auto stream = client.launchStreaming(iPhone(), kBundle);
+    auto stream = client.launchStreaming(iPhone(), kBundle).events;
     EXPECT_EQ(nextEvent(stream), "output(Launched application with com.example.Demo bundle identifier.)");
     EXPECT_EQ(nextEvent(stream), "output(Waiting for the application to terminate\u2026)");
     EXPECT_EQ(nextEvent(stream), "output(ready)");
     stream.cancel();
   }
   EXPECT_TRUE(testing::eventually([&] { return fake.world().at("processes").empty(); })) << "devicectl is still running";
-  EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle}, ""}));
+  EXPECT_THAT(calls(), ElementsAre(Call{"xcrun", {"devicectl", "device", "process", "launch", "--console",
+                                                   "--environment-variables", kConsoleEnvironment, "--device",
+                                                   iPhone(), kBundle}, ""}));
 
   writeApp(fake.home(), {{"lines", {"one", "two"}}, {"exitStatus", 0}});
-  auto ended = client.launchStreaming(iPhone(), kBundle);
+  auto ended = client.launchStreaming(iPhone(), kBundle).events;
   auto events = remainingEvents(ended);
   EXPECT_THAT(std::vector(events.begin() + 2, events.end()), ElementsAre("output(one)", "output(two)", "finished(0)"));
+}
+
+// What the app logs (Logger, os_log, NSLog) reaches its console only with OS_ACTIVITY_DT_MODE in the app's
+// environment, which devicectl sets from --environment-variables.
+TEST_F(DeviceClientTest, ConsoleShowsWhatTheAppLogs) {
+  const nlohmann::json logged = {{"logged", "Synced"}};
+  writeApp(fake.home(), {{"lines", {"Hello", logged}}, {"exitStatus", 0}});
+  ASSERT_TRUE(client.install(iPhone(), (fake.home() / "Demo.app").string(), {}));
+  auto plain = fake.run("xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle});
+  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+
+  auto console = client.launchStreaming(iPhone(), kBundle).events;
+  auto events = remainingEvents(console);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[2], "output(Hello)");
+  EXPECT_THAT(events[3], ::testing::MatchesRegex("output\\([-0-9]+ [:.0-9]+\\+0000 Demo\\[[0-9]+:[0-9]+\\] Synced\\)"));
+  EXPECT_EQ(events[4], "finished(0)");
+  for (const auto& device : fake.world().at("physicalDevices"))
+    if (device.at("identifier") == iPhone())
+      EXPECT_EQ(device.at("apps").at(0).at("environment"),
+                nlohmann::json({{"NSUnbufferedIO", "YES"}, {"OS_ACTIVITY_DT_MODE", "YES"}}));
 }
 
 TEST(DevicectlLaunchLine, NamesTheAppsBundleIdentifier) {
@@ -134,7 +159,7 @@ TEST(DeviceClientWithoutTools, LaunchFailures) {
   auto install = client.install("D", "/A.app", {});
   ASSERT_FALSE(install);
   EXPECT_EQ(install.error().kind, DeviceError::Kind::launchFailed);
-  auto stream = client.launchStreaming("D", kBundle);
+  auto stream = client.launchStreaming("D", kBundle).events;
   EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
   EXPECT_EQ(nextEvent(stream), "end");
 }

@@ -196,6 +196,43 @@ TEST(Shell, StreamDeliversOneEventPerLineThenFinished) {
   EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
 }
 
+// A console tool prints its own lines through stdio, which holds them until the tool exits when it writes into a
+// pipe. On a terminal each line comes as it is printed, as the terminal shows it, and the terminal's end ends the
+// stream as a pipe's does.
+TEST(Shell, AConsoleToolWritesIntoATerminal) {
+  {
+    auto console = Shell::streamConsole(fakeXcode, helper({"print", "launched\n", "wait-signal"}));
+    EXPECT_FALSE(console.ownLinesHeld);
+    EXPECT_EQ(describeNext(console.events), "output(launched)") << "the line came while the tool runs";
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::vector<BuildEvent> events;
+  };
+  using E = BuildEvent;
+  const std::vector<Case> cases = {
+      {"a terminal for both, and no colours", {"terminal"}, {E::output("stdout terminal, stderr terminal, TERM=dumb"), E::finished(0)}},
+      {"no carriage return at a line's end", {"write", "x\r\n", "stderr", "y\r\r\n", "write", "a\rb\n"},
+       {E::output("x"), E::output("y"), E::output("a\rb"), E::finished(0)}},
+      {"empty lines and an unterminated last line", {"write", "a\n\nb"}, {E::output("a"), E::output(""), E::output("b"), E::finished(0)}},
+      {"printed lines and the exit status", {"print", "one\ntwo", "exit", "3"}, {E::output("one"), E::output("two"), E::finished(3)}},
+      {"invalid UTF-8", {"hex", "ff0a"}, {E::output(replacement), E::finished(0)}},
+      {"silence", {"silent"}, {E::finished(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto console = Shell::streamConsole(fakeXcode, helper(c.commands));
+    EXPECT_EQ(describeAll(collect(console.events)), describeAll(c.events));
+  }
+  auto plain = Shell::stream(fakeXcode, helper({"terminal"}));
+  EXPECT_EQ(describeNext(plain).rfind("output(stdout pipe, stderr pipe, TERM="), 0u) << "other tools keep the pipe";
+  auto missing = Shell::streamConsole("/nonexistent-corvale-tool", {});
+  EXPECT_FALSE(missing.ownLinesHeld);
+  EXPECT_EQ(describeAll(collect(missing.events)), describeAll({BuildEvent::failedToStart("No such file or directory")}));
+  EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
+}
+
 TEST(Shell, CaptureCancelledBeforeStartStillStartsThenTerminatesTheTool) {
   std::stop_source stop;
   stop.request_stop();

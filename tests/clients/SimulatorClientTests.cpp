@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -262,8 +263,9 @@ TEST_F(SimulatorClientTest, OpenAppSucceedsWhateverOpenSays) {
 
 TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
   bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", "", "W\u00f6rld"}}, {"exitStatus", 3}}));
-  auto stream = client.launchStreaming(udid, kBundle);
-  auto events = remainingEvents(stream);
+  auto console = client.launchStreaming(udid, kBundle);
+  EXPECT_FALSE(console.ownLinesHeld);
+  auto events = remainingEvents(console.events);
   ASSERT_EQ(events.size(), 5u);
   EXPECT_THAT(events[0], ::testing::MatchesRegex("output\\(com\\.example\\.Demo: [0-9]+\\)"));
   EXPECT_THAT(std::vector(events.begin() + 1, events.end()),
@@ -272,10 +274,31 @@ TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
   EXPECT_EQ(appEntry(fake, udid, kBundle).at("running"), false);
 }
 
+// What the app logs (Logger, os_log, NSLog) reaches its console only with OS_ACTIVITY_DT_MODE in the app's
+// environment, and its prints come unbuffered only with NSUnbufferedIO: simctl hands the app its own SIMCTL_CHILD_
+// variables, and only simctl gets them.
+TEST_F(SimulatorClientTest, ConsoleShowsWhatTheAppLogs) {
+  const nlohmann::json logged = {{"logged", "Synced"}};
+  bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", logged, "Bye"}}, {"exitStatus", 0}}));
+  auto plain = fake.run("xcrun", {"simctl", "launch", "--console", udid, kBundle});
+  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+
+  auto console = client.launchStreaming(udid, kBundle);
+  auto events = remainingEvents(console.events);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1], "output(Hello)");
+  EXPECT_THAT(events[2], ::testing::MatchesRegex("output\\([-0-9]+ [:.0-9]+\\+0000 Demo\\[[0-9]+:[0-9]+\\] Synced\\)"));
+  EXPECT_THAT(std::vector(events.begin() + 3, events.end()), ElementsAre("output(Bye)", "finished(0)"));
+  EXPECT_EQ(appEntry(fake, udid, kBundle).at("environment"),
+            nlohmann::json({{"NSUnbufferedIO", "YES"}, {"OS_ACTIVITY_DT_MODE", "YES"}}));
+  EXPECT_EQ(std::getenv("SIMCTL_CHILD_OS_ACTIVITY_DT_MODE"), nullptr);
+  EXPECT_EQ(std::getenv("SIMCTL_CHILD_NSUnbufferedIO"), nullptr);
+}
+
 TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {
   bootAndInstall(writeApp(fake.home(), kBundle));  // no script: the app runs until stopped
   {
-    auto stream = client.launchStreaming(udid, kBundle);
+    auto stream = client.launchStreaming(udid, kBundle).events;
     EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
     ASSERT_EQ(fake.world().at("processes").size(), 1u);
     stream.cancel();
@@ -286,7 +309,7 @@ TEST_F(SimulatorClientTest, StoppingTheConsoleTerminatesTheStandIn) {
 
 TEST_F(SimulatorClientTest, TerminatingTheAppEndsItsConsole) {
   bootAndInstall(writeApp(fake.home(), kBundle));
-  auto stream = client.launchStreaming(udid, kBundle);
+  auto stream = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(stream), StartsWith("output(com.example.Demo: "));
   EXPECT_TRUE(client.terminate(udid, kBundle, {}));
   EXPECT_THAT(remainingEvents(stream), ElementsAre("finished(0)"));
@@ -294,9 +317,9 @@ TEST_F(SimulatorClientTest, TerminatingTheAppEndsItsConsole) {
 
 TEST_F(SimulatorClientTest, RelaunchEndsTheRunningInstanceFirst) {
   bootAndInstall(writeApp(fake.home(), kBundle));
-  auto first = client.launchStreaming(udid, kBundle);
+  auto first = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(first), StartsWith("output(com.example.Demo: "));
-  auto second = client.launchStreaming(udid, kBundle);
+  auto second = client.launchStreaming(udid, kBundle).events;
   EXPECT_THAT(nextEvent(second), StartsWith("output(com.example.Demo: "));
   EXPECT_THAT(remainingEvents(first), ElementsAre("finished(0)"));
   second.cancel();
@@ -372,7 +395,7 @@ TEST(ClientsWithoutTools, LaunchFailureIsReportedUnchanged) {
 }
 
 TEST(ClientsWithoutTools, ConsoleFailsToStartAlone) {
-  auto stream = SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A");
+  auto stream = SimulatorClient::live(missingTools()).launchStreaming("U", "com.example.A").events;
   EXPECT_THAT(nextEvent(stream), StartsWith("failedToStart("));
   EXPECT_EQ(nextEvent(stream), "end");
 }

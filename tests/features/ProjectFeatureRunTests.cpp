@@ -34,6 +34,7 @@ struct FakeRoad {
   AppProduct product{appPath, bundleID, std::nullopt};
   std::vector<BuildEvent> console = {BuildEvent::output("hello from Shop"), BuildEvent::output("bye"), BuildEvent::finished(0)};
   bool appStarts = true;  // the console tool names the launch before the console's lines
+  bool ownLinesHeld = false;  // the console tool writes into a pipe: its launch line comes only when it ends
   std::set<std::string> failing;
   std::vector<std::string> progress;                     // what ensure reports before it ends
   std::optional<SlimFailure> ensureFailure;              // how ensure ends; success (changed, 40 off) otherwise
@@ -46,10 +47,11 @@ struct FakeRoad {
       record->calls.push_back(std::move(call));
     };
     auto failing = this->failing;
-    auto consoleAfter = [console = console, appStarts = appStarts](const std::string& launchLine) {
+    auto consoleAfter = [console = console, appStarts = appStarts, held = ownLinesHeld](const std::string& launchLine) {
       std::vector<BuildEvent> events = console;
-      if (appStarts) events.insert(events.begin(), BuildEvent::output(launchLine));
-      return ProjectHarness::streamOf(std::move(events));
+      const bool ends = !events.empty() && !std::holds_alternative<BuildEvent::Output>(events.back().value);
+      if (appStarts) events.insert(held && ends ? events.end() - 1 : events.begin(), BuildEvent::output(launchLine));
+      return ConsoleStream{ProjectHarness::streamOf(std::move(events)), held};
     };
     auto fails = [failing](const std::string& step) { return failing.contains(step); };
     h.deps.xcodeClient.build = [](const BuildRequest&) { return ProjectHarness::streamOf({BuildEvent::finished(0)}); };
@@ -369,6 +371,63 @@ TEST(ProjectFeatureRun, ALaunchTheConsoleToolRefusesFailsTheRunWithItsMessage) {
   }
 }
 
+// No terminal could be had: the console tool writes into a pipe and its own lines, the launch line among them, come
+// only when it ends. The run is under way once the tool starts; a tool that ends non-zero without naming the launch
+// still refused it.
+TEST(ProjectFeatureRun, WithoutATerminalTheRunStartsWithTheToolAndARefusalStillFails) {
+  struct Case {
+    const char* name;
+    std::string destination;
+    std::vector<std::string> lines;  // what the console shows before the tool ends
+    bool appStarts;
+    int exitStatus;
+    std::optional<std::string> failure;  // how the run ends; "App exited." when absent
+    std::string log;
+  };
+  const std::string simctlRefusal = "An error was encountered processing the command (code=4):";
+  const std::string devicectlRefusal = "ERROR: The application failed to launch. (com.apple.dt.CoreDeviceError error 10002.)";
+  std::vector<Case> cases = {
+      {"a simulator app that exits with 3", "SIM-9", {"hello from Shop"}, true, 3, std::nullopt,
+       "hello from Shop\n" + simctlLaunched + "\n"},
+      {"a device app", "DEV-1", {"hello from Shop"}, true, 0, std::nullopt, "hello from Shop\n" + devicectlLaunched + "\n"},
+      {"simctl refuses", "SIM-9", {simctlRefusal}, false, 4, "simctl failed:\n" + simctlRefusal, simctlRefusal + "\n"},
+      {"devicectl refuses", "DEV-1", {devicectlRefusal}, false, 1, "devicectl failed:\n" + devicectlRefusal,
+       devicectlRefusal + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectHarness h;
+    FakeRoad road;
+    road.console.clear();
+    for (const auto& line : c.lines) road.console.push_back(BuildEvent::output(line));
+    road.console.push_back(BuildEvent::finished(c.exitStatus));
+    road.appStarts = c.appStarts;
+    road.ownLinesHeld = true;
+    road.install(h);
+    auto initial = h.state();
+    initial.project.destinationUDID = c.destination;
+    initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
+    initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    auto store = h.store(initial);
+    buildSucceeds(*store);
+    if (c.destination == "SIM-9") store->receive(PF::SimulatorNeedsInferred{{}});
+    installed(*store);
+    consoleAttached(*store);
+    if (!c.failure) {
+      appExited(*store);
+    } else {
+      store->receive(PF::PipelineFailed{*c.failure}, [&](PF::State& s) {
+        s.phase = BuildPhase::failed;
+        s.runningBundleID.reset();
+        s.lastFinishedAt = testDate();
+        s.statusMessage = c.failure;
+      });
+    }
+    store->finish();
+    EXPECT_EQ(LogStore::tail(h.deps.paths, initial.project.id), c.log);
+  }
+}
+
 TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
   ProjectHarness h;
   FakeRoad road;
@@ -382,7 +441,7 @@ TEST(ProjectFeatureRun, StopEndsTheAttachedConsoleAndTerminatesTheApp) {
     });
     continuation.yield(BuildEvent::output(simctlLaunched));
     continuation.yield(BuildEvent::output("still running"));
-    return std::move(stream);
+    return ConsoleStream{std::move(stream)};
   };
   auto initial = h.state();
   initial.project.destinationUDID = "SIM-9";
@@ -486,7 +545,9 @@ TEST(ProjectFeatureRun, AnAttachedConsoleKeepsWritingThroughAClear) {
   road.install(h);
   auto [stream, feed] = EventStream<BuildEvent>::makeWithContinuation();
   auto held = std::make_shared<EventStream<BuildEvent>>(std::move(stream));
-  h.deps.simulatorClient.launchStreaming = [held](const std::string&, const std::string&) { return std::move(*held); };
+  h.deps.simulatorClient.launchStreaming = [held](const std::string&, const std::string&) {
+    return ConsoleStream{std::move(*held)};
+  };
   h.deps.simulatorClient.terminate = [](const std::string&, const std::string&, std::stop_token) {
     return SimulatorClient::Done(std::monostate{});
   };

@@ -7,7 +7,10 @@
 #include "StateFile.h"
 #include "ToolError.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <random>
@@ -30,6 +33,27 @@ bool waitWhileRunning(int milliseconds) {
   return !appEnded && !Signals::stopRequested();
 }
 
+// libtrace mirrors the log to stderr unless the variable is absent or says no.
+bool mirrorsLog(const AppProcess& app) {
+  auto mode = app.environment.find("OS_ACTIVITY_DT_MODE");
+  return mode != app.environment.end() && !mode->second.empty() && mode->second != "NO" && mode->second != "0";
+}
+
+// A logged line as the mirror writes it: "2026-01-05 09:41:07.123456+0000 SyncUps[4242:4243] text".
+std::string mirroredLogLine(const AppProcess& app, const std::string& text) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, ".%06lld+0000", static_cast<long long>(micros));
+  return std::string(stamp) + fraction + " " + app.name + "[" + std::to_string(app.pid) + ":" +
+         std::to_string(app.pid + 1) + "] " + text + "\n";
+}
+
 }  // namespace
 
 AppScript appScript(const std::filesystem::path& app) {
@@ -38,7 +62,10 @@ AppScript appScript(const std::filesystem::path& app) {
   nlohmann::json json = StateFile::read(file);
   if (json.is_null()) return script;
   try {
-    script.lines = json.value("lines", std::vector<std::string>{});
+    for (const auto& line : json.value("lines", nlohmann::json::array())) {
+      if (line.is_string()) script.lines.push_back({line.get<std::string>()});
+      else script.lines.push_back({line.at("logged").get<std::string>(), true});
+    }
     script.lineDelayMs = json.value("lineDelayMs", 0);
     script.exitStatus = json.value("exitStatus", 0);
     script.runsUntilStopped = json.value("runsUntilStopped", false);
@@ -70,9 +97,9 @@ void endConsole(const World& world, const InstalledApp& app) {
   }
 }
 
-int runConsole(const Context& context, const std::string& processName, const AppScript& script,
+int runConsole(const Context& context, const std::string& processName, const AppScript& script, const AppProcess& app,
                const std::function<void(World&)>& attach, const std::function<void(World&, bool ended)>& detach,
-               const std::function<void()>& greet) {
+               const std::string& greeting) {
   // Before anyone can learn this pid, so an early end is never fatal.
   struct sigaction action {};
   action.sa_handler = onAppEnded;
@@ -81,14 +108,15 @@ int runConsole(const Context& context, const std::string& processName, const App
 
   ProcessRegistration registration(context, processName);
   World::update(context, attach);
-  greet();
+  printOut(greeting);
   bool running = true;
   for (const auto& line : script.lines) {
     if (!waitWhileRunning(0)) {
       running = false;
       break;
     }
-    writeOut(line + "\n");
+    if (!line.logged) writeOut(line.text + "\n");
+    else if (mirrorsLog(app)) writeErr(mirroredLogLine(app, line.text));
     if (script.lineDelayMs > 0 && !waitWhileRunning(script.lineDelayMs)) {
       running = false;
       break;

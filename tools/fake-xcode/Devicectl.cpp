@@ -4,6 +4,7 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <map>
 #include <unistd.h>
 
 namespace fakexcode {
@@ -30,14 +31,29 @@ PhysicalDevice& connected(World& world, const std::string& identifier) {
 struct Arguments {
   std::string device;
   bool console = false;
+  std::map<std::string, std::string> environment;  // --environment-variables, a JSON object of strings
   std::vector<std::string> operands;
 };
+
+std::map<std::string, std::string> environmentVariables(const std::string& text) {
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  std::map<std::string, std::string> variables;
+  if (json.is_object()) {
+    for (const auto& [name, value] : json.items()) {
+      if (!value.is_string()) break;
+      variables[name] = value.get<std::string>();
+    }
+    if (variables.size() == json.size()) return variables;
+  }
+  throw ToolError("fake-xcode: --environment-variables takes a JSON object of strings: " + text, kUsage);
+}
 
 Arguments parse(const Context& context, const std::vector<std::string>& args, size_t from) {
   Arguments parsed;
   for (size_t i = from; i < args.size(); ++i) {
     if ((args[i] == "--device" || args[i] == "-d") && i + 1 < args.size()) parsed.device = args[++i];
     else if (args[i] == "--console") parsed.console = true;
+    else if (args[i] == "--environment-variables" && i + 1 < args.size()) parsed.environment = environmentVariables(args[++i]);
     else if (args[i].starts_with("-")) unknownCommand(context);
     else parsed.operands.push_back(args[i]);
   }
@@ -92,26 +108,30 @@ int launch(const Context& context, const Arguments& arguments) {
     app.running = true;
     app.pid = pid;
     app.consolePid = consolePid;
+    app.environment = arguments.environment;
   };
   if (!arguments.console) {
     World::update(context, [&](World& world) { start(world, 0); });
     writeOut(greeting);
     return 0;
   }
+  const AppProcess app{fs::path(appPath).stem().string(), pid, arguments.environment};
   return runConsole(
-      context, "devicectl", appScript(appPath), [&](World& world) { start(world, ::getpid()); },
+      context, "devicectl", appScript(appPath), app, [&](World& world) { start(world, ::getpid()); },
       [&](World& world, bool ended) {
         PhysicalDevice* device = world.physicalDevice(arguments.device);
         if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
-      [&] { writeOut(greeting + "Waiting for the application to terminate\u2026\n"); });
+      greeting + "Waiting for the application to terminate\u2026\n");
 }
 
 }  // namespace
 
 // devicectl's device commands:
 //   device install app --device D APP                   installs APP (its Info.plist names the bundle)
-//   device process launch [--console] --device D BUNDLE  launches; with --console prints the app's lines until it ends
+//   device process launch [--console] [--environment-variables JSON] --device D BUNDLE
+//                                                       launches, the JSON object's variables in the app's environment;
+//                                                       with --console prints the app's lines until it ends
 // Failures print devicectl's ERROR lines on stderr and exit 1.
 int runDevicectl(const Context& context, const std::vector<std::string>& args) {
   if (args.size() >= 3 && args[0] == "device" && args[1] == "install" && args[2] == "app")

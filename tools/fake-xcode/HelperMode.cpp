@@ -83,6 +83,16 @@ int runHelper(int argc, char** argv) {
       const char* text = argument();
       if (!text) return usage("missing text", argv[i]);
       writeAll(command == "write" ? STDOUT_FILENO : STDERR_FILENO, text);
+    } else if (command == "print") {
+      const char* text = argument();
+      if (!text) return usage("missing text", argv[i]);
+      std::fputs(text, stdout);
+    } else if (command == "terminal") {
+      auto kind = [](int fd) { return ::isatty(fd) ? "terminal" : "pipe"; };
+      const char* term = std::getenv("TERM");
+      std::string line = std::string("stdout ") + kind(STDOUT_FILENO) + ", stderr " + kind(STDERR_FILENO) +
+                         ", TERM=" + (term ? term : "") + "\n";
+      writeAll(STDOUT_FILENO, line);
     } else if (command == "hex") {
       std::string bytes;
       const char* text = argument();

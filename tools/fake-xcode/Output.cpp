@@ -91,6 +91,7 @@ std::string logPrefix(std::string_view tool) {
 
 void writeOut(std::string_view text) { writeTo(STDOUT_FILENO, text); }
 void writeErr(std::string_view text) { writeTo(STDERR_FILENO, text); }
+void printOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
   std::string text;

@@ -12,6 +12,9 @@ namespace fakexcode {
 // delay and nothing is lost when the call dies of SIGTERM.
 void writeOut(std::string_view text);
 void writeErr(std::string_view text);
+// Through C stdio, with the buffering the C library picks for stdout: held until exit in a pipe, out at each line
+// end on a terminal. That is how simctl and devicectl print their own lines around a console.
+void printOut(std::string_view text);
 
 // "2026-05-30 21:20:47.937 xcodebuild[4242:29694] ": the stamp, the tool's name and its process and thread ids
 // that Apple's tools put before their own log lines.

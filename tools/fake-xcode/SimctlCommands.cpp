@@ -9,6 +9,12 @@
 #include "Tools.h"
 #include "World.h"
 
+#include <map>
+#include <string_view>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace fakexcode {
 
 namespace {
@@ -238,6 +244,19 @@ InstalledApp& installed(Device& device, const std::string& bundleIdentifier) {
            "FBSOpenApplicationServiceErrorDomain");
 }
 
+// simctl hands the app every variable of its own environment that starts with SIMCTL_CHILD_, without the prefix.
+std::map<std::string, std::string> childEnvironment() {
+  constexpr std::string_view prefix = "SIMCTL_CHILD_";
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text = *entry;
+    const auto equals = text.find('=');
+    if (!text.starts_with(prefix) || equals == std::string_view::npos) continue;
+    environment[std::string(text.substr(prefix.size(), equals - prefix.size()))] = std::string(text.substr(equals + 1));
+  }
+  return environment;
+}
+
 int launch(const Context& context, const std::vector<std::string>& args) {
   bool console = false, terminateRunning = false;
   std::vector<std::string> operands;
@@ -250,6 +269,7 @@ int launch(const Context& context, const std::vector<std::string>& args) {
   if (operands.size() < 2) usage(context);
   const std::string udid = operands[0], bundle = operands[1];
   const int pid = fakeAppPid();
+  const auto environment = childEnvironment();
   std::string appPath;
 
   // Records the launch; with a console, `consolePid` is this call.
@@ -260,6 +280,7 @@ int launch(const Context& context, const std::vector<std::string>& args) {
     app.running = true;
     app.pid = pid;
     app.consolePid = consolePid;
+    app.environment = environment;
     appPath = app.path;
   };
   if (!console) {
@@ -270,13 +291,14 @@ int launch(const Context& context, const std::vector<std::string>& args) {
   // The script is read before attaching, from the app as installed.
   World::update(context, [&](World& world) { appPath = installed(booted(world, udid), bundle).path; });
   const AppScript script = appScript(appPath);
+  const AppProcess app{fs::path(appPath).stem().string(), pid, environment};
   return runConsole(
-      context, "simctl", script, [&](World& world) { start(world, ::getpid()); },
+      context, "simctl", script, app, [&](World& world) { start(world, ::getpid()); },
       [&](World& world, bool ended) {
         Device* device = world.device(udid);
         if (device) detachConsole(device->apps, bundle, ::getpid(), ended);
       },
-      [&] { writeOut(bundle + ": " + std::to_string(pid) + "\n"); });
+      bundle + ": " + std::to_string(pid) + "\n");
 }
 
 int terminate(const Context& context, const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct InstalledApp {
   bool running = false;
   int pid = 0;
   int consolePid = 0;
+  std::map<std::string, std::string> environment;  // what the last launch gave the app
 };
 
 // The console `consolePid` attached to `bundle` is gone; with the app `ended` too, the app is no longer running.
@@ -115,7 +117,8 @@ struct World {
 const std::vector<DeviceType>& deviceTypes();
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Runtime, identifier, name, version, buildversion, platform, isAvailable)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstalledApp, bundleIdentifier, path, running, pid, consolePid)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstalledApp, bundleIdentifier, path, running, pid, consolePid,
+                                                environment)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Device, udid, name, deviceTypeIdentifier, runtime, state, isAvailable,
                                                 availabilityError, apps, shownState, shownPolls, launchdPid,
                                                 launchdStartTime)
