@@ -137,7 +137,8 @@ ConsoleStream streamConsole(const std::string& executable, const std::vector<std
                             const Environment& environment) {
   Started started = Started::no;
   auto events = EventStream<BuildEvent>::make([&](EventStream<BuildEvent>::Continuation continuation) {
-    started = startStream(continuation, executable, arguments, std::nullopt, {.terminal = true, .environment = environment});
+    started = startStream(continuation, executable, arguments, std::nullopt,
+                          {.terminal = true, .environment = environment});
   });
   return ConsoleStream{std::move(events), started == Started::onPipe};
 }

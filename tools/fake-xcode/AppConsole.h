@@ -16,7 +16,7 @@ namespace fakexcode {
 // The app prints its lines and then exits with exitStatus, or with "runsUntilStopped" goes on until it is
 // terminated. Without the file it prints nothing and runs until terminated, as most apps do. A plain line is a
 // print on its standard output; a "logged" one goes through the unified log (Logger, os_log, NSLog), which shows
-// on the app's standard error only when OS_ACTIVITY_DT_MODE is in its environment, as on a real device.
+// on the app's standard error only when OS_ACTIVITY_DT_MODE is in its environment, as with a real app.
 struct AppLine {
   std::string text;
   bool logged = false;

@@ -53,7 +53,8 @@ Arguments parse(const Context& context, const std::vector<std::string>& args, si
   for (size_t i = from; i < args.size(); ++i) {
     if ((args[i] == "--device" || args[i] == "-d") && i + 1 < args.size()) parsed.device = args[++i];
     else if (args[i] == "--console") parsed.console = true;
-    else if (args[i] == "--environment-variables" && i + 1 < args.size()) parsed.environment = environmentVariables(args[++i]);
+    else if (args[i] == "--environment-variables" && i + 1 < args.size())
+      parsed.environment = environmentVariables(args[++i]);
     else if (args[i].starts_with("-")) unknownCommand(context);
     else parsed.operands.push_back(args[i]);
   }
