@@ -408,6 +408,7 @@ TEST(ProjectFeatureRun, WithoutATerminalTheRunStartsWithTheToolAndARefusalStillF
     initial.project.destinationUDID = c.destination;
     initial.project.cachedSimulatorNeeds = std::vector<std::string>{};
     initial.availableDevices.append(Device{"DEV-1", "Phone", "iOS 18.1"});
+    initial.devicesListed = true;
     auto store = h.store(initial);
     buildSucceeds(*store);
     if (c.destination == "SIM-9") store->receive(PF::SimulatorNeedsInferred{{}});
