@@ -38,8 +38,9 @@ std::optional<fs::path> findApplication(const std::string& name, const std::vect
 
 std::optional<fs::path> handlerOf(const std::string& url, const std::vector<fs::path>& known) {
   const std::string scheme = url.substr(0, url.find("://"));
-  for (const auto& [claimed, bundle] : kSchemeHandlers) {
-    if (scheme != claimed) continue;
+  for (const auto& handler : kSchemeHandlers) {
+    if (scheme != handler.first) continue;
+    const auto& bundle = handler.second;
     auto app = std::find_if(known.begin(), known.end(), [&](const fs::path& path) { return path.filename() == bundle; });
     if (app != known.end()) return *app;
   }
