@@ -97,13 +97,13 @@ TEST(DerivedDataFolders, LocationFromXcodesSetting) {
     fs::path expected;
   };
   const std::vector<Case> cases = {
-      {"/work/Shop.xcodeproj", std::nullopt, "/Users/me/Library/Developer/Xcode/DerivedData"},
-      {"/work/Shop.xcodeproj", "", "/Users/me/Library/Developer/Xcode/DerivedData"},
-      {"/work/Shop.xcodeproj", "/Volumes/Fast/DD", "/Volumes/Fast/DD"},
-      {"/work/Shop.xcodeproj", "/Volumes/Fast/DD/", "/Volumes/Fast/DD"},
-      {"/work/Shop.xcodeproj", "DerivedData", "/work/DerivedData"},
-      {"/work/Shop.xcodeproj/", "./DerivedData", "/work/DerivedData"},
-      {"/work/app/Shop.xcworkspace", "../Build Data/", "/work/Build Data"},
+      {"/Users/me/Code/Shop.xcodeproj", std::nullopt, "/Users/me/Library/Developer/Xcode/DerivedData"},
+      {"/Users/me/Code/Shop.xcodeproj", "", "/Users/me/Library/Developer/Xcode/DerivedData"},
+      {"/Users/me/Code/Shop.xcodeproj", "/Volumes/Fast/DD", "/Volumes/Fast/DD"},
+      {"/Users/me/Code/Shop.xcodeproj", "/Volumes/Fast/DD/", "/Volumes/Fast/DD"},
+      {"/Users/me/Code/Shop.xcodeproj", "DerivedData", "/Users/me/Code/DerivedData"},
+      {"/Users/me/Code/Shop.xcodeproj/", "./DerivedData", "/Users/me/Code/DerivedData"},
+      {"/Users/me/Code/app/Shop.xcworkspace", "../Build Data/", "/Users/me/Code/Build Data"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(derivedDataLocation(projectAt(c.project), paths, c.setting), c.expected) << c.project << " " << c.setting.value_or("(unset)");
