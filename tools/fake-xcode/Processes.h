@@ -36,4 +36,14 @@ bool isLive(const RunningProcess& process);
 // Drops entries whose process has ended.
 void pruneEnded(World& world);
 
+// The descriptor a detached program writes its pid to once it is ready, then closes.
+constexpr int kReadyFd = 3;
+// Runs this program again as `argv` with `environment`, detached: a process group of its own, then a grandchild
+// that init adopts, stdio on /dev/null and nothing else of the caller's open but `kReadyFd`, or it would hold the
+// caller's output pipe and its caller would never see the end. Not a new session: on Linux that is a new scheduling
+// autogroup, and a fresh group forking a few hundred processes was starved for over a minute beside busy cores.
+// Returns the pid written to `kReadyFd`, or 0 when it could not start or closed it without a pid. No time limit:
+// starting on a loaded machine takes as long as it takes.
+int startDetached(std::vector<std::string> argv, std::vector<std::string> environment);
+
 }  // namespace fakexcode

@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kStateVariable = "FAKE_XCODE_STATE";
 constexpr const char* kReadyVariable = "FAKE_XCODE_READY_FD";
-constexpr int kReadyFd = 3;
 constexpr std::size_t kServiceMemory = 256 * 1024;  // what each running service keeps resident
 
 fs::path overridesFile(const fs::path& state, const std::string& udid) {
@@ -133,61 +132,16 @@ void startSimulatorProcesses(const Context& context, const World& world, Device&
   const Runtime* runtime = world.runtime(device.runtime);
   if (majorVersion(runtime ? runtime->identifier : device.runtime) < 18) forgetOverrides(context, device.udid);
 
-  std::string self(4096, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) throw ToolError("fake-xcode: cannot find its own program", kBadState);
-  self.resize(static_cast<std::size_t>(length));
   const std::string bootstrap = (context.config.home / "Library/Developer/CoreSimulator/Devices" / device.udid /
                                  "data/var/run/launchd_bootstrap.plist").string();
-  // Everything the child needs is prepared before fork.
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry)
     if (!std::string_view(*entry).starts_with(kStateVariable) && !std::string_view(*entry).starts_with(kReadyVariable))
       environment.emplace_back(*entry);
   environment.push_back(std::string(kStateVariable) + "=" + context.state.string());
   environment.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string name = "launchd_sim";
-  std::vector<char*> argv{name.data(), const_cast<char*>(bootstrap.c_str()), nullptr};
-
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) throw ToolError("fake-xcode: pipe failed", kBadState);
-  pid_t first = ::fork();
-  if (first < 0) throw ToolError("fake-xcode: fork failed", kBadState);
-  if (first == 0) {
-    // Detach: a process group of its own, then a grandchild that init adopts, with nothing of the caller's open, or
-    // it would hold the booting command's output pipe and its caller would never see the end. Not a new session:
-    // on Linux that is a new scheduling autogroup, and a fresh group forking a few hundred services was starved
-    // for over a minute beside busy cores.
-    ::setpgid(0, 0);
-    if (::fork() != 0) _exit(0);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    if (ready[1] == kReadyFd) ::fcntl(kReadyFd, F_SETFD, 0);
-    else ::dup2(ready[1], kReadyFd);
-    ::close_range(kReadyFd + 1, ~0U, 0);
-    ::execve(self.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  ::close(ready[1]);
-  while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  // The root writes its pid once every service runs, then closes the pipe; a root that dies closes it too. No
-  // time limit: starting a few hundred processes on a loaded machine takes as long as it takes.
-  std::string answer;
-  for (;;) {
-    char buffer[64];
-    ssize_t got = ::read(ready[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(ready[0]);
-  const int root = std::atoi(answer.c_str());
+  // The root writes its pid once every service runs; a root that dies closes the descriptor too.
+  const int root = startDetached({"launchd_sim", bootstrap}, std::move(environment));
   if (root <= 0) throw ToolError("fake-xcode: the simulator's launchd did not start", kBadState);
   device.launchdPid = root;
   device.launchdStartTime = startTimeOf(root);
