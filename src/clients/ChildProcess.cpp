@@ -158,6 +158,11 @@ void ChildProcess::terminate() {
   if (!m_reaped) ::kill(m_pid, SIGTERM);
 }
 
+void ChildProcess::kill() {
+  std::lock_guard lock(m_mutex);
+  if (!m_reaped) ::kill(m_pid, SIGKILL);
+}
+
 void ChildProcess::waitAndReap() {
   // Wait for the exit without reaping, then reap under the mutex.
   siginfo_t info{};

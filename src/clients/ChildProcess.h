@@ -54,6 +54,8 @@ class ChildProcess {
   bool isRunning() const;
   // Sends SIGTERM unless the tool was already reaped; nothing waits or escalates.
   void terminate();
+  // Sends SIGKILL unless the tool was already reaped: for one that outlives SIGTERM.
+  void kill();
 
   // Hands every chunk of output to `onBytes` until the tool has exited and the pipe is drained, reaps the tool and
   // returns its exit status (the signal number for a death by signal). Called once, by the run's reader.

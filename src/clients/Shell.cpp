@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,11 +20,38 @@ namespace {
 
 std::string launchErrorText(int error) { return std::generic_category().message(error); }
 
-// Links a waiting capture to its tool, so a stop request can terminate a tool that starts later.
+// How long a stopped capture's tool has to end on SIGTERM before it is killed: a wedged tool must not hold its
+// caller for ever.
+constexpr auto killGrace = std::chrono::seconds(3);
+
+// Links a waiting capture to its tool, so a stop request can terminate a tool that starts later, and kill it when
+// it outlives the grace.
 struct ProcessBox {
   std::mutex lock;
+  std::condition_variable changed;
   std::shared_ptr<ChildProcess> process;
   bool cancelled = false;
+  bool finished = false;  // the capture has its result: nothing is left to kill
+  std::jthread killer;    // last, so it is joined while the rest still stands
+
+  void killAfterGrace() {
+    try {
+      killer = std::jthread([this] {
+        std::unique_lock held(lock);
+        if (changed.wait_for(held, killGrace, [this] { return finished; })) return;
+        if (process) process->kill();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: SIGTERM alone has to do.
+    }
+  }
+  void finish() {
+    {
+      std::lock_guard held(lock);
+      finished = true;
+    }
+    changed.notify_all();
+  }
 };
 
 // What a terminal shows of a line: the carriage returns before its line feed only move the cursor.
@@ -84,6 +113,10 @@ Started startStream(const EventStream<BuildEvent>::Continuation& continuation, c
 Result<CommandResult, LaunchError> capture(const std::string& executable, const std::vector<std::string>& arguments,
                                            const std::optional<std::string>& currentDirectory, std::stop_token token) {
   ProcessBox box;
+  struct Finish {
+    ProcessBox& box;
+    ~Finish() { box.finish(); }
+  } finish{box};
   // Runs at once when the stop was requested before; then the tool is terminated right after its start.
   std::stop_callback onStop(token, [&box] {
     std::shared_ptr<ChildProcess> process;
@@ -91,6 +124,7 @@ Result<CommandResult, LaunchError> capture(const std::string& executable, const 
       std::lock_guard lock(box.lock);
       box.cancelled = true;
       process = box.process;
+      box.killAfterGrace();
     }
     if (process) process->terminate();
   });

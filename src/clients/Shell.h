@@ -31,8 +31,8 @@ struct LaunchError {
   bool operator==(const LaunchError&) const = default;
 };
 
-// Waits for the tool to end. A non-zero exit is a normal result. A stop request terminates the tool (SIGTERM)
-// and still returns what the terminated tool left.
+// Waits for the tool to end. A non-zero exit is a normal result. A stop request terminates the tool (SIGTERM,
+// then SIGKILL when it is still running a few seconds later) and still returns what the ended tool left.
 Result<CommandResult, LaunchError> capture(const std::string& executable, const std::vector<std::string>& arguments,
                                            const std::optional<std::string>& currentDirectory = std::nullopt,
                                            std::stop_token token = {});

@@ -265,6 +265,26 @@ TEST(Shell, CaptureCancelledWhileRunningReturnsWhatTheToolLeft) {
   EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
 }
 
+// A wedged tool outlives SIGTERM: it is killed after a short grace, so the stopped caller still gets its answer.
+TEST(Shell, CaptureStoppedKillsAToolThatOutlivesSIGTERM) {
+  corvale::testing::TemporaryFolder temp;
+  const auto ready = temp / "ready";
+  std::stop_source stop;
+  std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
+  std::thread waiting([&] {
+    result = Shell::capture(fakeXcode, helper({"ignore-term", "pid", "touch", ready.string(), "wait-signal"}),
+                            std::nullopt, stop.get_token());
+  });
+  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
+  stop.request_stop();
+  waiting.join();
+
+  ASSERT_TRUE(result && result->hasValue());
+  EXPECT_EQ(result->value().exitCode, SIGKILL);
+  EXPECT_TRUE(isGone(std::stoi(result->value().output)));
+  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+}
+
 TEST(Shell, StoppingToListenTerminatesTheStreamedTool) {
   auto stream = Shell::stream(fakeXcode, helper({"pid", "wait-signal"}));
   auto first = stream.next();

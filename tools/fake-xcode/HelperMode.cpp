@@ -128,6 +128,8 @@ int runHelper(int argc, char** argv) {
       ::signal(static_cast<int>(a), SIG_DFL);
       ::raise(static_cast<int>(a));
       return 1;  // the signal did not end us
+    } else if (command == "ignore-term") {
+      ::signal(SIGTERM, SIG_IGN);  // as a wedged tool that SIGTERM does not end
     } else if (command == "wait-signal") {
       for (;;) ::pause();
     } else if (command == "spawn-grandchild-holding-pipe") {

@@ -18,6 +18,7 @@ namespace fakexcode {
 //   silent            nothing
 //   exit CODE         exits with CODE
 //   raise SIGNAL      dies by SIGNAL (a number)
+//   ignore-term       ignores SIGTERM from then on, as a wedged tool
 //   wait-signal       runs until a signal ends it
 //   spawn-grandchild-holding-pipe
 //                     starts a process that keeps stdout and stderr open for up to a minute and prints
