@@ -17,6 +17,10 @@ DeviceClient DeviceClient::live(ToolPaths tools) {
   client.list = [tools](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
     auto result = Shell::capture(tools.xcrun(), {"xctrace", "list", "devices"}, std::nullopt, std::move(token));
     if (!result) return Failure{DeviceError::launchFailed(result.error().message)};
+    // xctrace's status says nothing of its list, but a non-zero exit without one is no listing at all: xcrun that
+    // finds no xctrace (exit 72), or xctrace's own error. Read as an empty list it would refuse a plugged-in phone.
+    if (result->exitCode != 0 && !Device::hasDevicesSection(result->output))
+      return Failure{DeviceError::listFailed(result->output)};
     return Device::parseList(result->output);
   };
   client.install = [tools](Text deviceID, Text appPath, std::stop_token token) -> Result<std::monostate, DeviceError> {

@@ -19,7 +19,8 @@ namespace corvale {
 struct DeviceClient {
   using Text = const std::string&;
 
-  // Whatever the devices section yields, whatever xctrace's status; fails only when xcrun can't start.
+  // Whatever the devices section yields, whatever xctrace's status; fails when xcrun can't start, or when it ends
+  // non-zero without a devices section.
   std::function<Result<std::vector<Device>, DeviceError>(std::stop_token)> list;
   std::function<Result<std::monostate, DeviceError>(Text deviceID, Text appPath, std::stop_token)> install;
   // Starts at once: one output event per console line, then finished, or failedToStart. The app gets

@@ -28,6 +28,21 @@ std::string_view trimBlanksAndTabs(std::string_view line) {
   return line.substr(start, end + 1 - start);
 }
 
+// Calls `visit` with each line of `text` (split on "\n") trimmed of blanks and tabs, until it returns false. Only
+// blanks and tabs are trimmed: a carriage return stays, and the pattern's "$" matches before it.
+template <class Visit>
+void forEachTrimmedLine(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (!visit(trimBlanksAndTabs(text.substr(start, end - start)))) return;
+    start = end + 1;
+  }
+}
+
+constexpr std::string_view devicesHeading = "== Devices ==";
+
 }  // namespace
 
 std::string Device::displayName() const { return osVersion.empty() ? name : name + " \u00B7 " + osVersion; }
@@ -41,35 +56,38 @@ std::vector<Device> Device::parseList(std::string_view text) {
   if (U_FAILURE(status)) return devices;
 
   bool inDevices = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    // Only blanks and tabs are trimmed: a carriage return stays, and the pattern's "$" matches before it.
-    std::string_view line = trimBlanksAndTabs(text.substr(start, end - start));
-    start = end + 1;
-
+  forEachTrimmedLine(text, [&](std::string_view line) {
     if (line.starts_with("==")) {
-      inDevices = line == "== Devices ==";
-      continue;
+      inDevices = line == devicesHeading;
+      return true;
     }
-    if (!inDevices || line.empty()) continue;
-    if (line.find(") (") == std::string_view::npos) continue;  // cannot match; spare the engine
+    if (!inDevices || line.empty()) return true;
+    if (line.find(") (") == std::string_view::npos) return true;  // cannot match; spare the engine
 
     status = U_ZERO_ERROR;
     // Native indexes of a UTF-8 text are byte offsets, so the groups are cut from the line itself.
     icu::LocalUTextPointer utext(utext_openUTF8(nullptr, line.data(), static_cast<int64_t>(line.size()), &status));
-    if (U_FAILURE(status)) continue;
+    if (U_FAILURE(status)) return true;
     matcher->reset(utext.getAlias());
-    if (!matcher->find(status) || U_FAILURE(status)) continue;
+    if (!matcher->find(status) || U_FAILURE(status)) return true;
     auto group = [&](int index) {
       int64_t from = matcher->start64(index, status), to = matcher->end64(index, status);
       return std::string(line.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     };
     Device device{group(3), group(1), "iOS " + group(2)};
     if (U_SUCCESS(status)) devices.push_back(std::move(device));
-  }
+    return true;
+  });
   return devices;
+}
+
+bool Device::hasDevicesSection(std::string_view text) {
+  bool found = false;
+  forEachTrimmedLine(text, [&](std::string_view line) {
+    found = line == devicesHeading;
+    return !found;
+  });
+  return found;
 }
 
 void to_json(nlohmann::json& json, const Device& device) {

@@ -18,6 +18,8 @@ struct Device {
 
   // The devices of the "== Devices ==" section of `xctrace list devices`, in the order of the lines.
   static std::vector<Device> parseList(std::string_view text);
+  // Whether `text` has the "== Devices ==" heading: xctrace answered with a list, even an empty one.
+  static bool hasDevicesSection(std::string_view text);
 
   bool operator==(const Device&) const = default;
 };

@@ -75,6 +75,15 @@ TEST_F(DeviceClientTest, ListIgnoresXctracesStatus) {
   EXPECT_EQ(*devices, (std::vector<Device>{{"00008027-000A1B2C3D4E5F60", "Bo\u2019s iPad", "iOS 17.5"}}));
 }
 
+// With the Command Line Tools selected, xcrun has no xctrace to run: that is no list at all, not an empty one.
+TEST_F(DeviceClientTest, ListFailsWhenTheToolEndsWithoutAList) {
+  const std::string noXctrace = "xcrun: error: unable to find utility \"xctrace\", not a developer tool or in PATH";
+  fake.fail("xcrun", {"xctrace"}, {noXctrace}, 72);
+  auto devices = client.list({});
+  ASSERT_FALSE(devices);
+  EXPECT_EQ(devices.error().description(), "xctrace failed:\n" + noXctrace);
+}
+
 TEST_F(DeviceClientTest, InstallOnTheDevice) {
   const fs::path app = writeApp(fake.home());
   ASSERT_TRUE(client.install(iPhone(), app.string(), {}));

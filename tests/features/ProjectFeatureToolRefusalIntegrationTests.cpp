@@ -106,6 +106,31 @@ TEST(ProjectFeatureToolRefusalIntegration, ADestinationXcodebuildCannotFindFails
   }
 }
 
+// With the Command Line Tools selected, xcrun finds no xctrace (exit 72). That says nothing of the saved phone: it
+// is kept, and the build goes to it, where xcodebuild is the judge.
+TEST(ProjectFeatureToolRefusalIntegration, ADeviceListingXcrunCannotRunKeepsTheSavedPhone) {
+  Harness h;
+  std::string phone;
+  const nlohmann::json world = h.fake.world();
+  for (const auto& device : world.at("physicalDevices"))
+    if (device.at("connected") == true && device.value("platform", "iOS") == "iOS") phone = device.at("identifier");
+  ASSERT_FALSE(phone.empty());
+  Project project = h.sampleProject();
+  project.destinationUDID = phone;
+  h.fake.fail("xcrun", {"xctrace"}, {"xcrun: error: unable to find utility \"xctrace\", not a developer tool or in PATH"}, 72);
+  auto store = storeFor(h, project);
+  const auto& state = store->state();
+  store->send(PF::OnAppear{});
+  ASSERT_TRUE(settle(h, *store));
+  store->send(PF::BuildTapped{});
+  ASSERT_TRUE(settle(h, *store));
+  EXPECT_EQ(state.project.destinationUDID, phone);
+  EXPECT_NE(state.statusMessage, "That destination is no longer available \u2014 pick one.");
+  const auto builds = h.fake.calls("xcrun", {"xcodebuild", "build"});
+  ASSERT_EQ(builds.size(), 1u);
+  EXPECT_THAT(builds[0].args, ::testing::Contains("id=" + phone));
+}
+
 // simctl installs the app and then will not launch it: the run fails with simctl's words, never "App exited.".
 TEST(ProjectFeatureToolRefusalIntegration, ALaunchSimctlRefusesFailsTheRunWithItsMessage) {
   Harness h;
