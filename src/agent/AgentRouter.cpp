@@ -144,12 +144,16 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
       // A request that would be refused is answered before anything is sent, so the window keeps its destination
       // and its status.
-      auto check = project->startCheck(requested ? requested : project->project.destinationUDID, relisted);
+      std::optional<std::string> target = requested ? requested : project->project.destinationUDID;
+      // The user picked another destination in the window while the lists were read: they say nothing of it.
+      if (relisted && target != relisted->destination)
+        return reply(HTTPResponse::error(409, "Corvale did not start the build."));
+      auto check = project->startCheck(target, relisted ? std::optional(relisted->listed) : std::nullopt);
       if (check != ProjectFeature::StartCheck::passes && check != ProjectFeature::StartCheck::listAgain)
         return reply(HTTPResponse::error(409, ProjectFeature::refusalText(check)));
       std::optional<std::string> before = project->project.destinationUDID;
       if (requested) core.send(id, ProjectFeature::SimulatorSelected{*requested});
-      if (relisted) core.send(id, ProjectFeature::DestinationListed{run, *relisted});
+      if (relisted) core.send(id, ProjectFeature::DestinationListed{run, relisted->listed, relisted->destination});
       else if (run) core.send(id, ProjectFeature::BuildAndRunTapped{});
       else core.send(id, ProjectFeature::BuildTapped{});
       const ProjectFeature::State* after = core.state().projects.find(id);
@@ -219,11 +223,14 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   // A destination missing from the project's own lists would be refused, and cleared, as no longer available: the
   // window may never have loaded them (the project was not shown since launch), or they predate a simulator made
   // since (by a script, by Xcode). Reload them first, as showing the project does. `requested` is the destination
-  // the request brings, checked in place of the project's own. `then` learns which listings answered, nothing when
-  // none was needed.
-  using Relisted = std::optional<ProjectFeature::Relisting>;
+  // the request brings, checked in place of the project's own. `then` learns which listings answered and for which
+  // destination, nothing when none was needed.
+  struct Relisted {
+    ProjectFeature::Relisting listed;
+    std::string destination;
+  };
   void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested,
-                       std::function<void(Core&, Relisted)> then) {
+                       std::function<void(Core&, std::optional<Relisted>)> then) {
     const ProjectFeature::State* project = state().projects.find(id);
     std::optional<std::string> destination = requested;
     if (!destination && project) destination = project->project.destinationUDID;
@@ -231,11 +238,11 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
                    !project->availableSimulators.contains(*destination) && !project->availableDevices.contains(*destination);
     if (!unknown) return then(*this, std::nullopt);
     spawn([id, destination = *destination, then](std::stop_token token, Core& core) {
-      auto lists = ProjectFeature::FreshLists::read(core.simulatorClient, core.deviceClient, destination, token);
-      core.onMain(token, [id, lists, then](Core& main) {
+      auto lists = ProjectFeature::FreshLists::read(core.simulatorClient, core.deviceClient, destination, *core.clock, token);
+      core.onMain(token, [id, destination, lists, then](Core& main) {
         if (lists.simulators) main.send(id, ProjectFeature::SimulatorsResponse{*lists.simulators});
         if (lists.devices) main.send(id, ProjectFeature::DevicesResponse{*lists.devices});
-        then(main, ProjectFeature::Relisting{lists.simulators.has_value(), lists.devices.has_value()});
+        then(main, Relisted{{lists.simulators.has_value(), lists.devices.has_value()}, destination});
         return true;
       });
     });

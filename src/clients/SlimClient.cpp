@@ -4,10 +4,9 @@
 #include "clients/SimulatorClient.h"
 #include "models/SlimCategory.h"
 #include "runtime/IssueReporting.h"
+#include "runtime/TimeLimit.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <utility>
 
 namespace corvale {
@@ -57,19 +56,12 @@ class Flow {
   template <class T, class Operation>
   Result<T, SlimFailure> withTimeout(const std::string& what, Duration limit, std::stop_token caller,
                                      Operation&& operation) const {
-    std::stop_source inner;
-    std::stop_callback forward(caller, [&inner] { inner.request_stop(); });
-    std::atomic<bool> decided = false;
-    std::jthread timer([&](std::stop_token timerToken) {
-      if (m_clock->sleepFor(limit, timerToken) && !decided.exchange(true)) inner.request_stop();
+    auto raced = withTimeLimit(*m_clock, limit, caller, [&](std::stop_token inner) -> Result<T, SlimFailure> {
+      return operation(inner);
     });
-    Result<T, SlimFailure> result = operation(inner.get_token());
-    bool operationFinishedFirst = !decided.exchange(true);
-    timer.request_stop();
-    timer.join();
-    if (!operationFinishedFirst) return Failure{SlimFailure(SlimError::timedOut(what))};
+    if (raced.timedOut) return Failure{SlimFailure(SlimError::timedOut(what))};
     if (caller.stop_requested()) return Failure{cancelled()};
-    return result;
+    return std::move(raced.value);
   }
 
   Result<Shell::CommandResult, SlimFailure> xcrun(const std::string& what, std::vector<std::string> arguments,

@@ -40,12 +40,15 @@ using SlimStatusMap = std::map<std::string, SimulatorSlimStatus>;
 class ProjectFeature {
  public:
   // The lists read again before a start refuses a destination neither of them names: the simulators, and the
-  // devices when the simulators don't name it (listing them takes seconds). Nothing where a listing failed.
+  // devices when the simulators don't name it (listing them takes seconds). Nothing where a listing failed or ran
+  // out of time: the whole reading ends after `limit` on `clock`, as a wedged device service can keep xctrace
+  // from ever answering.
   struct FreshLists {
+    static constexpr Duration limit = std::chrono::seconds(20);
     std::optional<std::vector<Simulator>> simulators;
     std::optional<std::vector<Device>> devices;
     static FreshLists read(const SimulatorClient& simulators, const DeviceClient& devices,
-                           const std::string& destination, std::stop_token token);
+                           const std::string& destination, Clock& clock, std::stop_token token);
   };
   // Which of those listings answered.
   struct Relisting {
@@ -149,8 +152,14 @@ class ProjectFeature {
   // The texts that were written, so the status names them even when the fields changed meanwhile.
   struct VersionSaved { std::string marketing; std::string build; bool operator==(const VersionSaved&) const = default; };
   struct DelegateAction { Delegate delegate; bool operator==(const DelegateAction&) const = default; };
-  // The lists were read again for a Build (run false) or Build & Run; they reached the state before this.
-  struct DestinationListed { bool run; Relisting listed; bool operator==(const DestinationListed&) const = default; };
+  // The lists were read again for a Build (run false) or Build & Run to `destination`; they reached the state
+  // before this. Nothing starts when another destination, or none, is chosen by now.
+  struct DestinationListed {
+    bool run;
+    Relisting listed;
+    std::string destination;
+    bool operator==(const DestinationListed&) const = default;
+  };
 #define CORVALE_EVENT(Name) struct Name { bool operator==(const Name&) const = default; }
   CORVALE_EVENT(OnAppear);
   CORVALE_EVENT(ViewDisappeared);
@@ -197,6 +206,8 @@ class ProjectFeature {
     static CancelID logRefresh(const UUID& id) { return {"ProjectFeature.logRefresh", id.uuidString()}; }
     static CancelID slim(const UUID& id) { return {"ProjectFeature.slim", id.uuidString()}; }
     static CancelID prepare(const UUID& id) { return {"ProjectFeature.prepare", id.uuidString()}; }
+    // The lists read again before a start: a newer start, a start that passes, Archive and Stop end it.
+    static CancelID relist(const UUID& id) { return {"ProjectFeature.relist", id.uuidString()}; }
   };
 
   explicit ProjectFeature(const Dependencies& dependencies);

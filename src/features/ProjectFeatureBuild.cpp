@@ -1,6 +1,7 @@
 // Build, Build & Run's build half, Stop and Archive.
 #include "features/ProjectFeature.h"
 
+#include "runtime/TimeLimit.h"
 #include "support/IssueParser.h"
 #include "support/LogStore.h"
 
@@ -84,28 +85,36 @@ std::string ProjectFeature::refusalText(StartCheck check) {
 }
 
 ProjectFeature::FreshLists ProjectFeature::FreshLists::read(const SimulatorClient& simulators, const DeviceClient& devices,
-                                                            const std::string& destination, std::stop_token token) {
-  FreshLists lists;
-  if (auto list = simulators.list(token)) lists.simulators = std::move(*list);
-  bool isSimulator = lists.simulators && std::any_of(lists.simulators->begin(), lists.simulators->end(),
-                                                     [&](const Simulator& simulator) { return simulator.id == destination; });
-  if (!isSimulator)
-    if (auto list = devices.list(token)) lists.devices = std::move(*list);
-  return lists;
+                                                            const std::string& destination, Clock& clock,
+                                                            std::stop_token token) {
+  return withTimeLimit(clock, limit, token, [&](std::stop_token bounded) {
+           FreshLists lists;
+           // A listing the limit cut short may hold part of the list: it counts as failed.
+           if (auto list = simulators.list(bounded); list && !bounded.stop_requested()) lists.simulators = std::move(*list);
+           bool isSimulator = lists.simulators && std::any_of(lists.simulators->begin(), lists.simulators->end(),
+                                                              [&](const Simulator& simulator) { return simulator.id == destination; });
+           if (!isSimulator && !bounded.stop_requested())
+             if (auto list = devices.list(bounded); list && !bounded.stop_requested()) lists.devices = std::move(*list);
+           return lists;
+         })
+      .value;
 }
 
 Effect<Action> ProjectFeature::listAgainEffect(const UUID& projectID, bool run, const std::string& destination) const {
-  // Under the build's id: Stop ends it, and a start made meanwhile replaces it.
-  return E::run([simulators = m_simulatorClient, devices = m_deviceClient, run, destination](const Send<Action>& send) {
-           FreshLists lists = FreshLists::read(simulators, devices, destination, send.token());
+  // Under an id of its own: a newer start replaces it, and it never ends a build, archive or run already going.
+  return E::run([simulators = m_simulatorClient, devices = m_deviceClient, clock = m_clock, run,
+                 destination](const Send<Action>& send) {
+           FreshLists lists = FreshLists::read(simulators, devices, destination, *clock, send.token());
            if (lists.simulators) send(SimulatorsResponse{*lists.simulators});
            if (lists.devices) send(DevicesResponse{*lists.devices});
-           send(DestinationListed{run, {lists.simulators.has_value(), lists.devices.has_value()}});
+           send(DestinationListed{run, {lists.simulators.has_value(), lists.devices.has_value()}, destination});
          })
-      .cancellable(CancelIDs::build(projectID));
+      .cancellable(CancelIDs::relist(projectID), true);
 }
 
 Effect<Action> ProjectFeature::on(State& state, const DestinationListed& listed) const {
+  // The lists stay applied, but they were read for a destination the user has since changed.
+  if (state.project.destinationUDID != listed.destination) return E::none();
   return startPipeline(state, listed.run, listed.listed);
 }
 
@@ -143,6 +152,7 @@ Effect<Action> ProjectFeature::startPipeline(State& state, bool run, std::option
                       followStream(xcode.build(request), std::move(writer), send);
                     }).cancellable(CancelIDs::build(id), true));
   effects.push_back(elapsedTimer().cancellable(CancelIDs::timer(id), true));
+  effects.push_back(E::cancel(CancelIDs::relist(id)));
   if (run)
     if (auto plan = makeSlimPlan(state, state.project.destinationUDID))
       effects.push_back(prepareSimulator(id, *plan).cancellable(CancelIDs::prepare(id), true));
@@ -230,6 +240,7 @@ Effect<Action> ProjectFeature::on(State& state, const StopTapped&) const {
   effects.push_back(E::cancel(CancelIDs::build(id)));
   effects.push_back(E::cancel(CancelIDs::timer(id)));
   effects.push_back(E::cancel(CancelIDs::prepare(id)));
+  effects.push_back(E::cancel(CancelIDs::relist(id)));
   // The app runs where its Build & Run put it, whatever is picked now.
   std::optional<std::string> runDestination = state.runProject ? state.runProject->destinationUDID : std::nullopt;
   if (state.runningBundleID && runDestination) {
@@ -268,7 +279,7 @@ Effect<Action> ProjectFeature::startArchive(State& state) const {
                      auto writer = LogStore::Writer::make(LogStore::url(paths, id), true);
                      followStream(xcode.archive(project, path), std::move(writer), send);
                    }).cancellable(CancelIDs::build(id), true),
-                   elapsedTimer().cancellable(CancelIDs::timer(id), true)});
+                   elapsedTimer().cancellable(CancelIDs::timer(id), true), E::cancel(CancelIDs::relist(id))});
 }
 
 }  // namespace corvale

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace corvale {
 namespace {
 
@@ -355,6 +359,42 @@ TEST(AgentRouter, DestinationTheProjectDoesNotListYetIsListedAgain) {
     }
     EXPECT_EQ(h.project(shopID).project.destinationUDID, c.destination);
   }
+}
+
+// A device listing that never answers (a wedged device service) holds the request only until the limit: the
+// listing is ended, counts as failed, and the build starts on the saved phone.
+TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
+  RouterHarness h;
+  HeldBuild held;
+  h.deps.xcodeClient.build = held.client();
+  const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
+  h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+    return std::vector{s1};
+  };
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  h.deps.deviceClient.list = [ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, token, [] { return false; });
+    *ended = true;
+    return Failure{DeviceError::listFailed("")};
+  };
+  h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
+    auto& project = *state.projects.find(*UUID::parse(shopID));
+    project.availableSimulators.append(s1);
+    project.devicesListed = true;
+  });
+  auto answer = h.begin("POST", "/projects/Shop/build");
+  ASSERT_TRUE(h.pumpUntil([&] { return h.clock->sleeperCount() == 1; }));  // the listing's limit
+  EXPECT_FALSE(answer->has_value());
+  h.clock->advance(ProjectFeature::FreshLists::limit);
+  ASSERT_TRUE(h.pumpUntil([&] { return answer->has_value(); }));
+  EXPECT_TRUE(*ended);
+  EXPECT_EQ((*answer)->status, 202);
+  EXPECT_EQ(bodyJSON(**answer)["phase"], "building");
+  EXPECT_EQ(h.project(shopID).project.destinationUDID, "DEV-UNPLUGGED");
+  EXPECT_EQ(*held.builds, 1);
 }
 
 TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {

@@ -1,5 +1,6 @@
 #include "ProjectFeatureHarness.h"
 
+#include "support/Eventually.h"
 #include "support/LogStore.h"
 
 #include <gtest/gtest.h>
@@ -143,9 +144,9 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
         });
       }
       if (c.passes) {
-        store->receive(PF::DestinationListed{run, listed}, started);
+        store->receive(PF::DestinationListed{run, listed, c.destination}, started);
       } else {
-        store->receive(PF::DestinationListed{run, listed}, [](PF::State& s) {
+        store->receive(PF::DestinationListed{run, listed, c.destination}, [](PF::State& s) {
           s.project.destinationUDID.reset();
           s.statusMessage = "That destination is no longer available \u2014 pick one.";
         });
@@ -163,6 +164,108 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
     }
     store->finish();
   }
+}
+
+// The lists read again before a start, with a device listing that holds until the test opens `gate` (or its reading
+// is stopped), and a build that counts its starts.
+struct UnpluggedPhone {
+  ProjectHarness h;
+  std::shared_ptr<TestGate> gate = std::make_shared<TestGate>(h.clock->parking());
+  std::shared_ptr<std::atomic<int>> builds = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> stoppedListings = std::make_shared<std::atomic<int>>(0);
+  PF::State initial = h.state();
+
+  UnpluggedPhone() {
+    h.deps.xcodeClient.build = [builds = builds](const BuildRequest&) {
+      ++*builds;
+      return ProjectHarness::streamOf({BuildEvent::finished(0)});
+    };
+    h.deps.simulatorClient.list = [](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+      return std::vector{simulator("SIM-1")};
+    };
+    h.deps.deviceClient.list = [gate = gate, stopped = stoppedListings](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+      if (gate->wait(token)) return std::vector<Device>{};
+      ++*stopped;
+      return Failure{DeviceError::listFailed("")};
+    };
+    // A saved phone that is unplugged now: neither list names it.
+    initial.project.destinationUDID = "DEV-GONE";
+    initial.availableSimulators.append(simulator("SIM-1"));
+    initial.devicesListed = true;
+  }
+  // The device listing of the reading in flight has started.
+  bool listingDevices() const {
+    return testing::eventually([&] { return gate->waiting() == 1; });
+  }
+  void listed(TestStore<PF>& store) {
+    store.receive(PF::SimulatorsResponse{{simulator("SIM-1")}});
+    store.receive(PF::DevicesResponse{});
+  }
+};
+
+// ⌘R on an unplugged phone shows nothing while the lists are read again, so the user presses it again. The later
+// reading replaces the earlier: one refusal, and no build on a simulator picked after it.
+TEST(ProjectFeatureBuild, StartingAgainWhileTheListsAreReadReplacesTheReading) {
+  UnpluggedPhone r;
+  auto store = r.h.store(r.initial);
+  store->send(PF::BuildAndRunTapped{});
+  ASSERT_TRUE(r.listingDevices());
+  store->send(PF::BuildAndRunTapped{});
+  ASSERT_TRUE(testing::eventually([&] { return *r.stoppedListings == 1; })) << "the first reading was ended";
+  r.gate->open();
+  r.listed(*store);
+  store->receive(PF::DestinationListed{true, {true, true}, "DEV-GONE"}, [](PF::State& s) {
+    s.project.destinationUDID.reset();
+    s.statusMessage = "That destination is no longer available \u2014 pick one.";
+  });
+  Project cleared = r.initial.project;
+  cleared.destinationUDID.reset();
+  store->receive(configChanged(cleared));
+  store->finish();
+  EXPECT_EQ(*r.builds, 0);
+}
+
+// A destination picked while the lists are read is for the next start: lists read for the old one start nothing.
+TEST(ProjectFeatureBuild, ListsReadForADestinationChangedMeanwhileStartNothing) {
+  UnpluggedPhone r;
+  auto store = r.h.store(r.initial);
+  store->send(PF::BuildTapped{});
+  ASSERT_TRUE(r.listingDevices());
+  store->send(PF::SimulatorSelected{"SIM-1"}, [](PF::State& s) { s.project.destinationUDID = "SIM-1"; });
+  Project picked = r.initial.project;
+  picked.destinationUDID = "SIM-1";
+  store->receive(configChanged(picked));
+  r.gate->open();
+  r.listed(*store);
+  store->receive(PF::DestinationListed{false, {true, true}, "DEV-GONE"});
+  store->finish();
+  EXPECT_EQ(*r.builds, 0);
+}
+
+// A device listing that never answers (a wedged device service) holds the start only until the limit: the
+// listing is ended, counts as failed and refuses nothing.
+TEST(ProjectFeatureBuild, ADeviceListingThatNeverAnswersIsEndedAtTheLimit) {
+  UnpluggedPhone r;
+  auto store = r.h.store(r.initial);
+  store->send(PF::BuildTapped{});
+  ASSERT_TRUE(r.listingDevices());
+  ASSERT_TRUE(testing::eventually([&] { return r.h.clock->sleeperCount() == 1; }));  // the limit's timer
+  r.h.clock->advance(PF::FreshLists::limit - std::chrono::seconds(1));
+  EXPECT_EQ(*r.stoppedListings, 0);
+  r.h.clock->advance(std::chrono::seconds(1));
+  store->receive(PF::SimulatorsResponse{{simulator("SIM-1")}});
+  store->receive(PF::DestinationListed{false, {true, false}, "DEV-GONE"}, [](PF::State& s) {
+    s.phase = BuildPhase::building;
+    s.startedAt = testDate();
+  });
+  store->receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+    s.phase = BuildPhase::succeeded;
+    s.lastFinishedAt = testDate();
+    s.statusMessage = "Build succeeded.";
+  });
+  store->finish();
+  EXPECT_EQ(*r.stoppedListings, 1);
+  EXPECT_EQ(*r.builds, 1);
 }
 
 TEST(ProjectFeatureBuild, SuccessKeepsEveryLineInTheLogAndListsEachDiagnosticOnce) {

@@ -466,7 +466,7 @@ TEST(ProjectFeatureMetadata, EveryChoiceIsSavedInTheProjectList) {
          p.cachedConfigurations = std::vector<std::string>{"Debug"};
        }},
       {"icon path", PF::IconLoaded{"/icons/shop.png", std::nullopt}, [](Project& p) { p.iconPath = "/icons/shop.png"; }},
-      {"a destination fresh lists don't name is cleared by the build", PF::DestinationListed{false, {true, true}},
+      {"a destination fresh lists don't name is cleared by the build", PF::DestinationListed{false, {true, true}, "SIM-GONE"},
        [](Project& p) { p.destinationUDID.reset(); }},
   };
   for (const auto& c : cases) {
