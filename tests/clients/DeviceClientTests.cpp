@@ -133,7 +133,8 @@ TEST_F(DeviceClientTest, ConsoleShowsWhatTheAppLogs) {
   EXPECT_EQ(events[2], "output(Hello)");
   EXPECT_THAT(events[3], ::testing::MatchesRegex("output\\([-0-9]+ [:.0-9]+\\+0000 Demo\\[[0-9]+:[0-9]+\\] Synced\\)"));
   EXPECT_EQ(events[4], "finished(0)");
-  for (const auto& device : fake.world().at("physicalDevices"))
+  const nlohmann::json world = fake.world();  // the loop refers into it: a temporary would be gone
+  for (const auto& device : world.at("physicalDevices"))
     if (device.at("identifier") == iPhone())
       EXPECT_EQ(device.at("apps").at(0).at("environment"),
                 nlohmann::json({{"NSUnbufferedIO", "YES"}, {"OS_ACTIVITY_DT_MODE", "YES"}}));
