@@ -124,8 +124,11 @@ TEST_F(DeviceClientTest, ConsoleShowsWhatTheAppLogs) {
   const nlohmann::json logged = {{"logged", "Synced"}};
   writeApp(fake.home(), {{"lines", {"Hello", logged}}, {"exitStatus", 0}});
   ASSERT_TRUE(client.install(iPhone(), (fake.home() / "Demo.app").string(), {}));
+  // Into a pipe devicectl's own lines, printed through stdio, wait for its exit: they come after the app's, and a
+  // launch without the variable shows no log lines.
   auto plain = fake.run("xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle});
-  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+  EXPECT_EQ(plain.output, "Hello\nLaunched application with com.example.Demo bundle identifier.\n"
+                          "Waiting for the application to terminate\u2026\n");
 
   auto console = client.launchStreaming(iPhone(), kBundle).events;
   auto events = remainingEvents(console);

@@ -1,6 +1,7 @@
 #include "clients/ProcessRegistry.h"
 #include "clients/Shell.h"
 #include "support/Eventually.h"
+#include "support/StreamEvents.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ namespace corvale {
 namespace {
 
 using testing::eventually;
+using testing::nextEvent;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -64,11 +66,6 @@ std::vector<std::string> describeAll(const std::vector<BuildEvent>& events) {
   std::vector<std::string> out;
   for (const auto& event : events) out.push_back(describe(event));
   return out;
-}
-
-std::string describeNext(EventStream<BuildEvent>& stream) {
-  auto event = stream.next();
-  return event ? describe(*event) : "end";
 }
 
 TEST(Shell, CaptureReturnsStatusAndMergedOutput) {
@@ -203,7 +200,7 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
   {
     auto console = Shell::streamConsole(fakeXcode, helper({"print", "launched\n", "wait-signal"}));
     EXPECT_FALSE(console.ownLinesHeld);
-    EXPECT_EQ(describeNext(console.events), "output(launched)") << "the line came while the tool runs";
+    EXPECT_EQ(nextEvent(console.events), "output(launched)") << "the line came while the tool runs";
   }
   struct Case {
     const char* name;
@@ -226,7 +223,7 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
     EXPECT_EQ(describeAll(collect(console.events)), describeAll(c.events));
   }
   auto plain = Shell::stream(fakeXcode, helper({"terminal"}));
-  EXPECT_EQ(describeNext(plain).rfind("output(stdout pipe, stderr pipe, TERM="), 0u) << "other tools keep the pipe";
+  EXPECT_EQ(nextEvent(plain).rfind("output(stdout pipe, stderr pipe, TERM="), 0u) << "other tools keep the pipe";
   auto missing = Shell::streamConsole("/nonexistent-corvale-tool", {});
   EXPECT_FALSE(missing.ownLinesHeld);
   EXPECT_EQ(describeAll(collect(missing.events)), describeAll({BuildEvent::failedToStart("No such file or directory")}));
@@ -281,7 +278,7 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   std::optional<Result<Shell::CommandResult, Shell::LaunchError>> captured;
   std::thread waiting([&] { captured = Shell::capture(fakeXcode, helper({"wait-signal"})); });
   auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
-  EXPECT_EQ(describeNext(stream), "output(up)");
+  EXPECT_EQ(nextEvent(stream), "output(up)");
   ASSERT_TRUE(eventually([&] { return ProcessRegistry::shared().count() == 2; }));
 
   ProcessRegistry::shared().terminateAll();
@@ -304,7 +301,7 @@ TEST(Shell, ToolStartsWithDefaultSignalHandlingWhateverTheCallerBlocked) {
   ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   ::sigaction(SIGTERM, &previousAction, nullptr);
 
-  EXPECT_EQ(describeNext(stream), "output(up)");
+  EXPECT_EQ(nextEvent(stream), "output(up)");
   ProcessRegistry::shared().terminateAll();
   EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
 }

@@ -280,8 +280,13 @@ TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
 TEST_F(SimulatorClientTest, ConsoleShowsWhatTheAppLogs) {
   const nlohmann::json logged = {{"logged", "Synced"}};
   bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", logged, "Bye"}}, {"exitStatus", 0}}));
+  // Into a pipe simctl's own line, printed through stdio, waits for its exit: it comes after the app's lines.
   auto plain = fake.run("xcrun", {"simctl", "launch", "--console", udid, kBundle});
-  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+  const std::string appsLines = "Hello\nBye\n";  // a launch without the variable shows no log lines
+  ASSERT_EQ(plain.output.substr(0, appsLines.size()), appsLines) << plain.output;
+  const std::string launchLine = plain.output.substr(appsLines.size());
+  EXPECT_TRUE(launchLine.ends_with('\n') && isSimctlLaunchLine(launchLine.substr(0, launchLine.size() - 1), kBundle))
+      << plain.output;
 
   auto console = client.launchStreaming(udid, kBundle);
   auto events = remainingEvents(console.events);
