@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -209,7 +210,8 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
   };
   using E = BuildEvent;
   const std::vector<Case> cases = {
-      {"a terminal for both, and no colours", {"terminal"}, {E::output("stdout terminal, stderr terminal, TERM=dumb"), E::finished(0)}},
+      {"a terminal for both, wide enough for any launch line, and no colours", {"terminal"},
+       {E::output("stdout terminal 24x1000, stderr terminal 24x1000, TERM=dumb"), E::finished(0)}},
       {"no carriage return at a line's end", {"write", "x\r\n", "stderr", "y\r\r\n", "write", "a\rb\n"},
        {E::output("x"), E::output("y"), E::output("a\rb"), E::finished(0)}},
       {"empty lines and an unterminated last line", {"write", "a\n\nb"}, {E::output("a"), E::output(""), E::output("b"), E::finished(0)}},
@@ -227,6 +229,20 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
   auto missing = Shell::streamConsole("/nonexistent-corvale-tool", {});
   EXPECT_FALSE(missing.ownLinesHeld);
   EXPECT_EQ(describeAll(collect(missing.events)), describeAll({BuildEvent::failedToStart("No such file or directory")}));
+  EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
+}
+
+// A Mac discards what a terminal holds unread once the last descriptor of the tool's end closes, which a tool that
+// writes more than the terminal holds and exits at once would make its own exit. Linux keeps it either way, so here
+// this shows only that every byte, then the end, still come.
+TEST(Shell, AConsoleToolsLastOutputOutlivesItsExit) {
+  const std::size_t lines = 3000;  // 300,000 bytes, more than a terminal holds (256 KiB)
+  auto console = Shell::streamConsole(fakeXcode, helper({"lines", std::to_string(lines), "100"}));
+  const auto events = describeAll(collect(console.events));
+  ASSERT_EQ(events.size(), lines + 1);
+  EXPECT_EQ(std::count(events.begin(), events.end() - 1, "output(" + std::string(99, 'y') + ")"),
+            static_cast<std::ptrdiff_t>(lines));
+  EXPECT_EQ(events.back(), "finished(0)");
   EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
 }
 
