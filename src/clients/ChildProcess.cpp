@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -44,16 +46,29 @@ int makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
   return 0;
 }
 
-// A pseudo-terminal: `readEnd` is its master side, `writeEnd` the terminal the tool writes to.
-int makeTerminal(UniqueFd& readEnd, UniqueFd& writeEnd) {
+// A pseudo-terminal: `readEnd` is its master side, `writeEnd` the terminal the tool writes to, and `held` a
+// second open of that terminal for this process to keep. A Mac discards what the terminal holds unread once the
+// last descriptor of the tool's end closes, so the tool's exit must not be that last close. It is an open of its
+// own, not a dup: it is non-blocking, and that is a property of the open file, which the tool's must not share.
+int makeTerminal(UniqueFd& readEnd, UniqueFd& writeEnd, UniqueFd& held) {
   int master = -1, terminal = -1;
-  if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return errno;
+  // Wide enough that a tool never wraps a long line; one that reads no width at all falls back to 80.
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 1000;
+  if (::openpty(&master, &terminal, nullptr, nullptr, &size) != 0) return errno;
   readEnd.reset(master);
   writeEnd.reset(terminal);
   // openpty can't make them close-on-exec at once, as pipe2 does; a tool spawned by another thread in between
   // may hold the terminal, which the drain after the exit copes with as it does with any descendant.
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+  char name[256];
+  // glibc returns the error number, macOS -1 with errno set.
+  if (int error = ::ptsname_r(master, name, sizeof name)) return error > 0 ? error : errno;
+  int copy = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (copy < 0) return errno;
+  held.reset(copy);
   return 0;
 }
 
@@ -100,8 +115,8 @@ Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string
                                                                const std::vector<std::string>& arguments,
                                                                const std::optional<std::string>& currentDirectory,
                                                                const Options& options) {
-  UniqueFd readEnd, writeEnd;
-  const bool onTerminal = options.terminal && makeTerminal(readEnd, writeEnd) == 0;
+  UniqueFd readEnd, writeEnd, terminalHeld;
+  const bool onTerminal = options.terminal && makeTerminal(readEnd, writeEnd, terminalHeld) == 0;
   if (!onTerminal) {
     if (int error = makePipe(readEnd, writeEnd)) return Failure{error};
   }
@@ -142,7 +157,7 @@ Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string
   error = posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), envp);
   writeEnd.reset();  // only the child writes; its exit must end the pipe
   if (error) return Failure{error};
-  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(readEnd), onTerminal));
+  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(readEnd), std::move(terminalHeld)));
 }
 
 ChildProcess::~ChildProcess() = default;
@@ -206,6 +221,8 @@ std::int32_t ChildProcess::readUntilExit(const std::function<void(std::string_vi
       wakeRead.reset();
     }
   }
+  // Without a waiter only the terminal's end tells that the tool is gone, so this process must not hold it.
+  if (!wakeRead) m_terminalHeld.reset();
 
   bool ended = false;   // the pipe reached its end
   bool exited = false;  // the waiter has reaped the tool
@@ -221,15 +238,24 @@ std::int32_t ChildProcess::readUntilExit(const std::function<void(std::string_vi
   }
 
   if (!ended && exited) {
-    const auto deadline = std::chrono::steady_clock::now() + drainGrace;
+    auto deadline = std::chrono::steady_clock::now() + drainGrace;
     std::size_t drained = 0;
     for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      int timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      int timeout = 0;  // while this process holds the terminal, only what is there now: nothing else can end it
+      if (!m_terminalHeld) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      }
       if (timeout == 0 && drained >= drainAtLeast) break;  // a descendant keeps writing
       pollfd fd{output, POLLIN, 0};
       int ready = ::poll(&fd, 1, timeout);
       if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 && m_terminalHeld) {
+        // All the tool left has been read: the terminal may end now, as a pipe does once its writers are gone.
+        m_terminalHeld.reset();
+        deadline = std::chrono::steady_clock::now() + drainGrace;
+        continue;
+      }
       if (ready <= 0) break;
       ssize_t n = readOnce();
       if (n <= 0) break;
@@ -237,6 +263,7 @@ std::int32_t ChildProcess::readUntilExit(const std::function<void(std::string_vi
     }
   }
   // A descendant that still writes gets EPIPE instead of filling the pipe forever.
+  m_terminalHeld.reset();
   m_output.reset();
 
   if (waiter.joinable()) waiter.join();

@@ -62,13 +62,19 @@ class ChildProcess {
   std::int32_t readUntilExit(const std::function<void(std::string_view)>& onBytes);
 
  private:
-  ChildProcess(pid_t pid, UniqueFd output, bool onTerminal)
-      : m_pid(pid), m_onTerminal(onTerminal), m_output(std::move(output)) {}
+  // `terminalHeld`: on a terminal, this process's own open of the tool's end; none on a pipe.
+  ChildProcess(pid_t pid, UniqueFd output, UniqueFd terminalHeld)
+      : m_pid(pid),
+        m_onTerminal(static_cast<bool>(terminalHeld)),
+        m_output(std::move(output)),
+        m_terminalHeld(std::move(terminalHeld)) {}
   void waitAndReap();
 
   const pid_t m_pid;
   const bool m_onTerminal;
   UniqueFd m_output;
+  // Keeps the terminal's output until the tool has been reaped and what it left has been read (ChildProcess.cpp).
+  UniqueFd m_terminalHeld;
   mutable std::mutex m_mutex;
   bool m_reaped = false;  // guarded by m_mutex, and the reaping itself happens under it
   std::int32_t m_exitCode = -1;

@@ -55,7 +55,9 @@ Result<std::vector<Simulator>, SimulatorError> listDevices(const ToolPaths& tool
 }
 
 // Up to Xcode 26 the window is Simulator.app in the developer folder; Xcode 27 replaced it with Device Hub, an app of
-// Xcode.app itself that shows a simulator through its devices:// URL.
+// Xcode.app itself that shows a simulator through its devices:// URL. The URL goes to that Device Hub by path: on
+// its own it goes to whichever copy LaunchServices picks, which with a release and a beta installed need not be
+// the Xcode in use.
 SimulatorClient::Done openSimulatorWindow(const ToolPaths& tools, const std::optional<std::string>& udid,
                                           std::stop_token token) {
   auto open = [&](const std::vector<std::string>& arguments) -> Result<bool, SimulatorError> {
@@ -78,7 +80,7 @@ SimulatorClient::Done openSimulatorWindow(const ToolPaths& tools, const std::opt
   const auto deviceHub = std::filesystem::path(*(*xcode)->app) / "Contents/Applications/DeviceHub.app";
   if (!std::filesystem::is_directory(deviceHub, error)) return std::monostate{};
   if (udid) {
-    auto shown = open({"devices://device/open?id=" + *udid});
+    auto shown = open({"-a", deviceHub.string(), "devices://device/open?id=" + *udid});
     if (!shown) return Failure{shown.error()};
     if (*shown) return std::monostate{};
   }

@@ -133,8 +133,11 @@ TEST_F(DeviceClientTest, ConsoleShowsWhatTheAppLogs) {
   const nlohmann::json logged = {{"logged", "Synced"}};
   writeApp(fake.home(), {{"lines", {"Hello", logged}}, {"exitStatus", 0}});
   ASSERT_TRUE(client.install(iPhone(), (fake.home() / "Demo.app").string(), {}));
+  // Into a pipe devicectl's own lines, printed through stdio, wait for its exit: they come after the app's, and a
+  // launch without the variable shows no log lines.
   auto plain = fake.run("xcrun", {"devicectl", "device", "process", "launch", "--console", "--device", iPhone(), kBundle});
-  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+  EXPECT_EQ(plain.output, "Hello\nLaunched application with com.example.Demo bundle identifier.\n"
+                          "Waiting for the application to terminate\u2026\n");
 
   auto console = client.launchStreaming(iPhone(), kBundle).events;
   auto events = remainingEvents(console);
@@ -142,7 +145,8 @@ TEST_F(DeviceClientTest, ConsoleShowsWhatTheAppLogs) {
   EXPECT_EQ(events[2], "output(Hello)");
   EXPECT_THAT(events[3], ::testing::MatchesRegex("output\\([-0-9]+ [:.0-9]+\\+0000 Demo\\[[0-9]+:[0-9]+\\] Synced\\)"));
   EXPECT_EQ(events[4], "finished(0)");
-  for (const auto& device : fake.world().at("physicalDevices"))
+  const nlohmann::json world = fake.world();  // the loop refers into it: a temporary would be gone
+  for (const auto& device : world.at("physicalDevices"))
     if (device.at("identifier") == iPhone())
       EXPECT_EQ(device.at("apps").at(0).at("environment"),
                 nlohmann::json({{"NSUnbufferedIO", "YES"}, {"OS_ACTIVITY_DT_MODE", "YES"}}));

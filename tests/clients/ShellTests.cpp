@@ -1,6 +1,7 @@
 #include "clients/ProcessRegistry.h"
 #include "clients/Shell.h"
 #include "support/Eventually.h"
+#include "support/StreamEvents.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -23,6 +25,7 @@ namespace corvale {
 namespace {
 
 using testing::eventually;
+using testing::nextEvent;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -64,11 +67,6 @@ std::vector<std::string> describeAll(const std::vector<BuildEvent>& events) {
   std::vector<std::string> out;
   for (const auto& event : events) out.push_back(describe(event));
   return out;
-}
-
-std::string describeNext(EventStream<BuildEvent>& stream) {
-  auto event = stream.next();
-  return event ? describe(*event) : "end";
 }
 
 TEST(Shell, CaptureReturnsStatusAndMergedOutput) {
@@ -203,7 +201,7 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
   {
     auto console = Shell::streamConsole(fakeXcode, helper({"print", "launched\n", "wait-signal"}));
     EXPECT_FALSE(console.ownLinesHeld);
-    EXPECT_EQ(describeNext(console.events), "output(launched)") << "the line came while the tool runs";
+    EXPECT_EQ(nextEvent(console.events), "output(launched)") << "the line came while the tool runs";
   }
   struct Case {
     const char* name;
@@ -212,7 +210,8 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
   };
   using E = BuildEvent;
   const std::vector<Case> cases = {
-      {"a terminal for both, and no colours", {"terminal"}, {E::output("stdout terminal, stderr terminal, TERM=dumb"), E::finished(0)}},
+      {"a terminal for both, wide enough for any launch line, and no colours", {"terminal"},
+       {E::output("stdout terminal 24x1000, stderr terminal 24x1000, TERM=dumb"), E::finished(0)}},
       {"no carriage return at a line's end", {"write", "x\r\n", "stderr", "y\r\r\n", "write", "a\rb\n"},
        {E::output("x"), E::output("y"), E::output("a\rb"), E::finished(0)}},
       {"empty lines and an unterminated last line", {"write", "a\n\nb"}, {E::output("a"), E::output(""), E::output("b"), E::finished(0)}},
@@ -226,10 +225,24 @@ TEST(Shell, AConsoleToolWritesIntoATerminal) {
     EXPECT_EQ(describeAll(collect(console.events)), describeAll(c.events));
   }
   auto plain = Shell::stream(fakeXcode, helper({"terminal"}));
-  EXPECT_EQ(describeNext(plain).rfind("output(stdout pipe, stderr pipe, TERM="), 0u) << "other tools keep the pipe";
+  EXPECT_EQ(nextEvent(plain).rfind("output(stdout pipe, stderr pipe, TERM="), 0u) << "other tools keep the pipe";
   auto missing = Shell::streamConsole("/nonexistent-corvale-tool", {});
   EXPECT_FALSE(missing.ownLinesHeld);
   EXPECT_EQ(describeAll(collect(missing.events)), describeAll({BuildEvent::failedToStart("No such file or directory")}));
+  EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
+}
+
+// A Mac discards what a terminal holds unread once the last descriptor of the tool's end closes, which a tool that
+// writes more than the terminal holds and exits at once would make its own exit. Linux keeps it either way, so here
+// this shows only that every byte, then the end, still come.
+TEST(Shell, AConsoleToolsLastOutputOutlivesItsExit) {
+  const std::size_t lines = 3000;  // 300,000 bytes, more than a terminal holds (256 KiB)
+  auto console = Shell::streamConsole(fakeXcode, helper({"lines", std::to_string(lines), "100"}));
+  const auto events = describeAll(collect(console.events));
+  ASSERT_EQ(events.size(), lines + 1);
+  EXPECT_EQ(std::count(events.begin(), events.end() - 1, "output(" + std::string(99, 'y') + ")"),
+            static_cast<std::ptrdiff_t>(lines));
+  EXPECT_EQ(events.back(), "finished(0)");
   EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
 }
 
@@ -301,7 +314,7 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   std::optional<Result<Shell::CommandResult, Shell::LaunchError>> captured;
   std::thread waiting([&] { captured = Shell::capture(fakeXcode, helper({"wait-signal"})); });
   auto stream = Shell::stream(fakeXcode, helper({"write", "up\n", "wait-signal"}));
-  EXPECT_EQ(describeNext(stream), "output(up)");
+  EXPECT_EQ(nextEvent(stream), "output(up)");
   ASSERT_TRUE(eventually([&] { return ProcessRegistry::shared().count() == 2; }));
 
   ProcessRegistry::shared().terminateAll();
@@ -324,7 +337,7 @@ TEST(Shell, ToolStartsWithDefaultSignalHandlingWhateverTheCallerBlocked) {
   ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   ::sigaction(SIGTERM, &previousAction, nullptr);
 
-  EXPECT_EQ(describeNext(stream), "output(up)");
+  EXPECT_EQ(nextEvent(stream), "output(up)");
   ProcessRegistry::shared().terminateAll();
   EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
 }

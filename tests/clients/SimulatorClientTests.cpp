@@ -201,7 +201,8 @@ TEST_F(SimulatorClientTest, InstallLaunchAndTerminate) {
                                    simctl({"launch", "--terminate-running-process", udid, "com.example.Missing"})));
 }
 
-// The simulator window of the Xcode that xcode-select names: Simulator.app up to Xcode 26, Device Hub from 27 on.
+// The simulator window of the Xcode that xcode-select names: Simulator.app up to Xcode 26, Device Hub from 27 on;
+// never the window of another Xcode installed beside it, which LaunchServices may prefer.
 TEST(SimulatorClientOpenApp, OpensTheWindowOfTheXcodeInUseOnTheSimulator) {
   const std::string simulatorApp = "Contents/Developer/Applications/Simulator.app";
   const std::string deviceHub = "Contents/Applications/DeviceHub.app";
@@ -219,17 +220,22 @@ TEST(SimulatorClientOpenApp, OpensTheWindowOfTheXcodeInUseOnTheSimulator) {
       {"26 on a simulator", 26, udid, false,
        {{"-a", "<xcode>/" + simulatorApp, "--args", "-CurrentDeviceUDID", udid}}, simulatorApp, udid},
       {"26 on none", 26, std::nullopt, false, {{"-a", "<xcode>/" + simulatorApp}}, simulatorApp, ""},
-      {"27 on a simulator", 27, udid, false, {{"devices://device/open?id=" + udid}}, deviceHub, udid},
+      {"27 on a simulator", 27, udid, false, {{"-a", "<xcode>/" + deviceHub, "devices://device/open?id=" + udid}},
+       deviceHub, udid},
       {"27 on none", 27, std::nullopt, false, {{"-a", "<xcode>/" + deviceHub}}, deviceHub, ""},
       {"27 refusing the URL", 27, udid, true,
-       {{"devices://device/open?id=" + udid}, {"-a", "<xcode>/" + deviceHub}}, deviceHub, ""},
+       {{"-a", "<xcode>/" + deviceHub, "devices://device/open?id=" + udid}, {"-a", "<xcode>/" + deviceHub}},
+       deviceHub, ""},
       {"no Xcode", 0, udid, false, {}, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeXcode fake;
     const auto xcode = c.layout == 0 ? std::filesystem::path("/Applications/Xcode.app") : fake.useXcode(c.layout);
-    if (c.urlRefused) fake.fail("open", {"devices://device/open?id=" + udid}, {"LSOpenURLsWithRole() failed with error -600"});
+    fake.installOtherXcode(27, "Xcode-beta.app");
+    if (c.urlRefused)
+      fake.fail("open", {"-a", (xcode / deviceHub).string(), "devices://device/open?id=" + udid},
+                {"LSOpenURLsWithRole() failed with error -600"});
     auto client = SimulatorClient::live(fake.toolPaths());
     EXPECT_TRUE(client.openApp(c.udid, {}));
 
@@ -280,8 +286,13 @@ TEST_F(SimulatorClientTest, ConsoleStreamsTheAppsLinesUntilItExits) {
 TEST_F(SimulatorClientTest, ConsoleShowsWhatTheAppLogs) {
   const nlohmann::json logged = {{"logged", "Synced"}};
   bootAndInstall(writeApp(fake.home(), kBundle, {{"lines", {"Hello", logged, "Bye"}}, {"exitStatus", 0}}));
+  // Into a pipe simctl's own line, printed through stdio, waits for its exit: it comes after the app's lines.
   auto plain = fake.run("xcrun", {"simctl", "launch", "--console", udid, kBundle});
-  EXPECT_EQ(plain.output.find("Synced"), std::string::npos) << "a launch without the variable shows no log lines";
+  const std::string appsLines = "Hello\nBye\n";  // a launch without the variable shows no log lines
+  ASSERT_EQ(plain.output.substr(0, appsLines.size()), appsLines) << plain.output;
+  const std::string launchLine = plain.output.substr(appsLines.size());
+  EXPECT_TRUE(launchLine.ends_with('\n') && isSimctlLaunchLine(launchLine.substr(0, launchLine.size() - 1), kBundle))
+      << plain.output;
 
   auto console = client.launchStreaming(udid, kBundle);
   auto events = remainingEvents(console.events);

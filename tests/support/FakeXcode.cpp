@@ -170,6 +170,14 @@ fs::path FakeXcode::useXcode(int major, const std::string& appName) {
   return app;
 }
 
+fs::path FakeXcode::installOtherXcode(int major, const std::string& appName) {
+  const fs::path app = m_folder / "Applications" / appName;
+  updateConfig([&](nlohmann::json& config) {
+    config["otherXcodes"].push_back({{"app", app.string()}, {"layout", major}});
+  });
+  return app;
+}
+
 void FakeXcode::addFault(const nlohmann::json& rule) {
   updateStateFile(stateFolder() / "faults.json", [&](nlohmann::json& rules) {
     if (!rules.is_array()) rules = nlohmann::json::array();

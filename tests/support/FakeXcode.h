@@ -92,6 +92,9 @@ class FakeXcode {
   // it the developer folder is /Applications/Xcode.app/..., which the stand-in never creates: `open` finds no
   // Xcode and no Simulator. Returns the .app.
   std::filesystem::path useXcode(int major, const std::string& appName = "Xcode.app");
+  // Installs another Xcode in this test's folder, laid out the same way, that xcode-select does not name.
+  // LaunchServices knows its apps too, and gives it the URLs that both claim (devices://). Returns the .app.
+  std::filesystem::path installOtherXcode(int major, const std::string& appName);
 
   // From now until clearFaults(), calls of `tool` whose arguments start with `leadingArgs` print `output` and
   // exit with `exitStatus` instead of answering; answer() is the same with exit 0 (output on stdout), hang()

@@ -47,11 +47,17 @@ Config loadConfig(const fs::path& root, const fs::path& state) {
   config.developerDir = stringOr(json, "developerDir", config.developerDir, file);
   config.xcodeVersion = stringOr(json, "xcodeVersion", config.xcodeVersion, file);
   config.xcodeBuild = stringOr(json, "xcodeBuild", config.xcodeBuild, file);
-  if (json.contains("xcodeLayout") && !json["xcodeLayout"].is_null()) {
-    const auto& layout = json["xcodeLayout"];
+  auto layoutOf = [&](const nlohmann::json& layout, const char* key) {
     if (!layout.is_number_integer() || (layout != 26 && layout != 27))
-      throw ToolError(file.string() + ": \"xcodeLayout\" must be 26 or 27", kBadState);
-    config.xcodeLayout = layout.get<int>();
+      throw ToolError(file.string() + ": \"" + key + "\" must be 26 or 27", kBadState);
+    return layout.get<int>();
+  };
+  if (json.contains("xcodeLayout") && !json["xcodeLayout"].is_null())
+    config.xcodeLayout = layoutOf(json["xcodeLayout"], "xcodeLayout");
+  for (const auto& other : json.value("otherXcodes", nlohmann::json::array())) {
+    if (!other.is_object() || !other.contains("app") || !other["app"].is_string())
+      throw ToolError(file.string() + ": each of \"otherXcodes\" needs an \"app\" path", kBadState);
+    config.otherXcodes.push_back({other["app"].get<std::string>(), layoutOf(other.value("layout", nlohmann::json()), "layout")});
   }
   if (json.contains("scenario") && !json["scenario"].is_null()) config.scenario = stringOr(json, "scenario", "", file);
   return config;

@@ -12,6 +12,8 @@ namespace fakexcode {
 //   {"home": "/abs/home",                       folder under which Library/Developer/... lives
 //    "developerDir": "/Applications/Xcode.app/Contents/Developer",
 //    "xcodeLayout": 27,                         lays out the .app holding developerDir (XcodeApp.h)
+//    "otherXcodes": [{"app": "/abs/Xcode-beta.app", "layout": 27}],
+//                                               installed beside it, laid out the same way
 //    "xcodeVersion": "16.4", "xcodeBuild": "16F6",
 //    "scenario": "errors"}                      overrides every project's default scenario
 // Without "home" the stand-in uses $HOME (the Linux demo), else <root>/home.
@@ -19,6 +21,11 @@ struct Config {
   std::filesystem::path home;
   std::string developerDir = "/Applications/Xcode.app/Contents/Developer";
   std::optional<int> xcodeLayout;  // 26 or 27; without it nothing is laid out
+  struct OtherXcode {
+    std::filesystem::path app;
+    int layout = 27;
+  };
+  std::vector<OtherXcode> otherXcodes;  // not the one xcode-select names, yet known to LaunchServices
   std::string xcodeVersion = "16.4";
   std::string xcodeBuild = "16F6";
   std::optional<std::string> scenario;

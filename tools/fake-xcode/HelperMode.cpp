@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -88,7 +89,12 @@ int runHelper(int argc, char** argv) {
       if (!text) return usage("missing text", argv[i]);
       std::fputs(text, stdout);
     } else if (command == "terminal") {
-      auto kind = [](int fd) { return ::isatty(fd) ? "terminal" : "pipe"; };
+      auto kind = [](int fd) -> std::string {
+        winsize size{};
+        if (!::isatty(fd)) return "pipe";
+        if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return "terminal";
+        return "terminal " + std::to_string(size.ws_row) + "x" + std::to_string(size.ws_col);
+      };
       const char* term = std::getenv("TERM");
       std::string line = std::string("stdout ") + kind(STDOUT_FILENO) + ", stderr " + kind(STDERR_FILENO) +
                          ", TERM=" + (term ? term : "") + "\n";

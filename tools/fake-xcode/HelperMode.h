@@ -8,7 +8,8 @@ namespace fakexcode {
 //   stderr TEXT       the bytes of TEXT on stderr
 //   print TEXT        TEXT through C stdio, buffered as the C library picks for stdout (until exit into a pipe, per
 //                     line into a terminal), as Apple's tools print their own lines
-//   terminal          "stdout terminal|pipe, stderr terminal|pipe, TERM=..." and a line feed
+//   terminal          "stdout terminal ROWSxCOLUMNS|pipe, stderr terminal ROWSxCOLUMNS|pipe, TERM=..." and a
+//                     line feed
 //   sleep MS          pause
 //   flood BYTES       BYTES bytes of 99-letter lines on stdout in large writes
 //   lines N SIZE      N lines of SIZE bytes each, the line feed included

@@ -36,13 +36,16 @@ std::optional<fs::path> findApplication(const std::string& name, const std::vect
   return std::nullopt;
 }
 
+// Of several copies that claim a scheme (a release and a beta Xcode), LaunchServices picks by rules of its own
+// (version, volume, registration), never by which Xcode xcode-select names; the stand-in takes the last it knows,
+// which is another Xcode's whenever one is installed.
 std::optional<fs::path> handlerOf(const std::string& url, const std::vector<fs::path>& known) {
   const std::string scheme = url.substr(0, url.find("://"));
   for (const auto& handler : kSchemeHandlers) {
     if (scheme != handler.first) continue;
     const auto& bundle = handler.second;
-    auto app = std::find_if(known.begin(), known.end(), [&](const fs::path& path) { return path.filename() == bundle; });
-    if (app != known.end()) return *app;
+    auto app = std::find_if(known.rbegin(), known.rend(), [&](const fs::path& path) { return path.filename() == bundle; });
+    if (app != known.rend()) return *app;
   }
   return std::nullopt;
 }
@@ -65,9 +68,10 @@ std::string shownDevice(const OpenedApp& opened) {
 }  // namespace
 
 // open [-a APP] [FILE | URL ...] [--args ARG ...], answered as macOS does for the calls the system makes:
-// - `-a` names a bundle by path, or by a name LaunchServices knows (the Xcode in use and the apps inside it,
-//   XcodeApp.h); any other is refused: "Unable to find application named 'X'", exit 1.
-// - a URL goes to the app that claims its scheme (devices:// to Device Hub); with none, refused, exit 1.
+// - `-a` names a bundle by path, or by a name LaunchServices knows (the Xcodes and the apps inside them,
+//   XcodeApp.h); any other is refused: "Unable to find application named 'X'", exit 1. The files and URLs given
+//   with it go to that app, whatever claims them.
+// - a URL alone goes to the app that claims its scheme (devices:// to Device Hub); with none, refused, exit 1.
 // - an application bundle given as a file is started; one that already runs from that bundle is only brought
 //   forward (activated), however the bundle changed since. A bundle with an executable runs as a real process
 //   (MacApp.h); the apps of the Xcode layout only count as running, until killall.

@@ -40,6 +40,26 @@ void appsIn(const fs::path& folder, std::vector<fs::path>& apps) {
   apps.insert(apps.end(), found.begin(), found.end());
 }
 
+void layOut(const fs::path& app, int layout) {
+  writeBundle(app, "Xcode", "com.apple.dt.Xcode");
+  std::error_code error;
+  fs::create_directories(app / "Contents/Developer", error);
+  if (layout >= 27) {
+    writeBundle(app / "Contents/Applications/DeviceHub.app", "DeviceHub", "com.apple.dt.Devices");
+  } else {
+    writeBundle(app / "Contents/Developer/Applications/Simulator.app", "Simulator", "com.apple.iphonesimulator");
+  }
+}
+
+// One Xcode and the apps inside it, when it is there.
+void appsOf(const fs::path& app, std::vector<fs::path>& apps) {
+  std::error_code error;
+  if (!fs::is_directory(app, error)) return;
+  apps.push_back(app);
+  appsIn(app / "Contents/Developer/Applications", apps);
+  appsIn(app / "Contents/Applications", apps);
+}
+
 }  // namespace
 
 std::optional<fs::path> xcodeAppOf(const Config& config) {
@@ -52,27 +72,15 @@ std::optional<fs::path> xcodeAppOf(const Config& config) {
 }
 
 void layOutXcode(const Config& config) {
-  if (!config.xcodeLayout) return;
   auto app = xcodeAppOf(config);
-  if (!app) return;
-  writeBundle(*app, "Xcode", "com.apple.dt.Xcode");
-  std::error_code error;
-  fs::create_directories(*app / "Contents/Developer", error);
-  if (*config.xcodeLayout >= 27) {
-    writeBundle(*app / "Contents/Applications/DeviceHub.app", "DeviceHub", "com.apple.dt.Devices");
-  } else {
-    writeBundle(*app / "Contents/Developer/Applications/Simulator.app", "Simulator", "com.apple.iphonesimulator");
-  }
+  if (config.xcodeLayout && app) layOut(*app, *config.xcodeLayout);
+  for (const auto& other : config.otherXcodes) layOut(other.app, other.layout);
 }
 
 std::vector<fs::path> knownApplications(const Config& config) {
   std::vector<fs::path> apps;
-  auto app = xcodeAppOf(config);
-  std::error_code error;
-  if (!app || !fs::is_directory(*app, error)) return apps;
-  apps.push_back(*app);
-  appsIn(*app / "Contents/Developer/Applications", apps);
-  appsIn(*app / "Contents/Applications", apps);
+  if (auto app = xcodeAppOf(config)) appsOf(*app, apps);
+  for (const auto& other : config.otherXcodes) appsOf(other.app, apps);
   return apps;
 }
 
