@@ -61,6 +61,18 @@ void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std:
   }
 }
 
+// The generic device of the platform the app is built for at the project's destination: what the scheme builds
+// decides, not the destination picked (the Mac is offered for every project, and a device may be an Apple TV).
+// Nothing when the settings can't be read; the archive then goes by the destination.
+std::optional<std::string> archiveDestination(const ToolPaths& tools, const Project& project, std::stop_token token) {
+  if (!project.scheme) return std::nullopt;
+  auto output =
+      succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(project), std::nullopt, token));
+  if (!output) return std::nullopt;
+  auto settings = BuildSettingsParser::productSettings(*output);
+  return settings ? XcodebuildCommand::genericDestination(*settings) : std::nullopt;
+}
+
 }  // namespace
 
 XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
@@ -120,9 +132,12 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
     return setProjectVersions(tools, project, marketing, build, token);
   };
 
-  client.archive = [tools, paths](const Project& project, const std::string& archivePath) {
+  client.archive = [tools, paths](const Project& project, const std::string& archivePath, std::stop_token token) {
     MacroApproval::approve(project, paths, currentDerivedDataLocation(tools, paths, project));
-    auto arguments = XcodebuildCommand::archive(project, archivePath);
+    auto destination = archiveDestination(tools, project, token);
+    if (token.stop_requested())
+      return EventStream<BuildEvent>::make([](EventStream<BuildEvent>::Continuation events) { events.finish(); });
+    auto arguments = XcodebuildCommand::archive(project, archivePath, destination);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(archivePath).parent_path(), ignored);
     return Shell::stream(tools.xcrun(), arguments);
