@@ -514,6 +514,13 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   EXPECT_EQ(noScheme.output, "xcodebuild: error: If you specify a workspace then you must also specify a scheme. Use -list to "
                              "see the schemes in this workspace.\n");
   EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", "Runner"}).exitStatus, 0);
+  // An empty name is a scheme the workspace lacks; cleaning a workspace needs a scheme too.
+  auto emptyScheme = fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", ""});
+  EXPECT_EQ(emptyScheme.exitStatus, 65);
+  EXPECT_EQ(emptyScheme.output, "xcodebuild: error: The workspace named \"Runner\" does not contain a scheme named \"\". The "
+                                "\"-list\" option can be used to find the names of the schemes in the workspace.\n");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "clean", "-workspace", workspace}).output, noScheme.output);
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-project", container, "-scheme", "Renamed"}).exitStatus, 65);
   // What a successful resolve leaves: the project's pins beside its build data, where Xcode keeps them.
   const auto settings = settingsOf(fake, project, "generic/platform=iOS Simulator");
   const fs::path derivedData = fs::path(settings[0].at("buildSettings").at("BUILD_DIR").get<std::string>()).parent_path().parent_path();

@@ -281,10 +281,11 @@ std::string firstDestination(const BuildPlan& plan) {
   return destinations.front().specifier;
 }
 
-void checkScheme(const BuildPlan& plan, bool needed) {
+// Every action on a workspace names a scheme; a scheme named, even an empty name, must be one of the container's.
+void checkScheme(const BuildPlan& plan, const Arguments& args) {
   const char* kind = plan.container.workspace ? "workspace" : "project";
-  if (plan.scheme.empty()) {
-    if (needed && plan.container.workspace) {
+  if (!args.scheme) {
+    if (plan.container.workspace) {
       xcodebuildError("If you specify a workspace then you must also specify a scheme. Use -list to see the schemes in this workspace.",
                       kXcodebuildUsage);
     }
@@ -325,7 +326,7 @@ int listing(const BuildPlan& plan) {
 
 int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
   if (!args.json) throw ToolError("fake-xcode: xcodebuild -showBuildSettings is answered only with -json", kUsage);
-  checkScheme(plan, true);
+  checkScheme(plan, args);
   checkDestination(plan, args, true);
   if (!replay(plan.scenario.showBuildSettings)) return 0;
   if (plan.scenario.showBuildSettings.exitStatus != 0) return plan.scenario.showBuildSettings.exitStatus;
@@ -397,20 +398,18 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
     }
   }
   // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans
-  // nothing. Resolving a workspace's packages needs a scheme as building does.
+  // nothing. Resolving and cleaning a workspace need a scheme as building does.
   const auto any = [&](std::initializer_list<const char*> names) {
     return std::any_of(actions.begin(), actions.end(), [&](const std::string& action) {
       return std::find(names.begin(), names.end(), action) != names.end();
     });
   };
   Arguments effective = args;
-  if (any({"build", "archive", "resolve"})) {
-    const BuildPlan plan = planOf(context, args, "build");
-    checkScheme(plan, true);
-    if (any({"build", "archive"})) {
-      checkDestination(plan, args, false);
-      if (!args.destination) effective.destination = firstDestination(plan);
-    }
+  const BuildPlan plan = planOf(context, args, "build");
+  checkScheme(plan, args);
+  if (any({"build", "archive"})) {
+    checkDestination(plan, args, false);
+    if (!args.destination) effective.destination = firstDestination(plan);
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {
