@@ -45,13 +45,19 @@ std::string literalPattern(std::string_view text) {
 
 // `open` only brings forward an app that already runs from the bundle, so the build it started last time is ended
 // first: by the full path of its executable, which begins its command line. Never by name: another copy of the app
-// elsewhere keeps running. Killed, so an app that ignores SIGTERM can't stay to be brought forward; `open` waits
-// until it is gone.
+// elsewhere, or a helper beside its executable, keeps running. macOS starts the app by its resolved path, so a
+// build folder reached through a link (/tmp is /private/tmp) is matched under both spellings. Killed, so an app
+// that ignores SIGTERM can't stay to be brought forward; `open` waits until it is gone.
 void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std::stop_token token) {
   const auto info = PropertyList::read(std::filesystem::path(appPath) / "Contents/Info.plist");
   const PlistValue* name = info ? info->find("CFBundleExecutable") : nullptr;
   if (!name || !name->string() || name->string()->empty()) return;
-  const std::string pattern = "^" + literalPattern(appPath + "/Contents/MacOS/" + *name->string()) + "( |$)";
+  const std::string executable = "/Contents/MacOS/" + *name->string();
+  std::string spellings = literalPattern(appPath + executable);
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(appPath, error);
+  if (!error && resolved.string() != appPath) spellings += "|" + literalPattern(resolved.string() + executable);
+  const std::string pattern = "^(" + spellings + ")( |$)";
   auto killed = Shell::capture(tools.pkill(), {"-9", "-f", pattern}, std::nullopt, token);
   if (!killed || killed->exitCode != 0) return;
   LiveClock clock;

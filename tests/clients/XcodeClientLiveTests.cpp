@@ -344,6 +344,29 @@ TEST_F(XcodeClientLive, LaunchingAMacAppEndsOnlyTheInstanceRunningFromThatBundle
   EXPECT_EQ(running, expected);
 }
 
+// macOS starts an app by its resolved path, so a build folder reached through a link (a custom DerivedData under
+// /tmp, which is /private/tmp) runs its app under another spelling: that instance is still the one ended. A helper
+// the app runs beside its executable is no instance of it and keeps running.
+TEST_F(XcodeClientLive, LaunchingAMacAppThroughALinkedFolderEndsTheInstanceAndSparesItsHelper) {
+  const fs::path real = fake.home() / "private/tmp/DD";
+  fs::create_directories(real);
+  fs::create_directory_symlink(fake.home() / "private/tmp", fake.home() / "tmp");
+  const fs::path app = FakeXcode::writeMacApp(real, "Ledger", "Ledger");
+  const fs::path linked = fake.home() / "tmp/DD/Ledger.app";
+  const fs::path helper = app / "Contents/MacOS/LedgerHelper";
+  std::ofstream(helper) << "#!/bin/sh\n";
+  const int helperPid = fake.startMacProcess(helper);
+  ASSERT_NE(helperPid, 0);
+
+  ASSERT_TRUE(client.launchMacApp(linked.string(), {}));
+  ASSERT_TRUE(client.launchMacApp(linked.string(), {}));
+  const auto opened = fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_FALSE(opened[1].at("activated")) << "the first instance was brought forward";
+  EXPECT_EQ(fake.pids("^" + (app / "Contents/MacOS/Ledger").string() + "$"), std::vector<int>{opened[1].at("pid")});
+  EXPECT_EQ(fake.pids("^" + helper.string() + "$"), std::vector<int>{helperPid});
+}
+
 // open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a
 // file or an archive still notices only a tool that could not be started.
 TEST_F(XcodeClientLive, OnlyLaunchingAMacAppReportsWhatOpenRefused) {
