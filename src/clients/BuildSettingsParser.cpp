@@ -43,18 +43,19 @@ std::optional<std::vector<Settings>> entries(std::string_view output) {
   return result;
 }
 
-std::optional<AppProduct> product(std::string_view output) {
+std::optional<Settings> productSettings(std::string_view output) {
   auto all = entries(output);
   if (!all || all->empty()) return std::nullopt;
-
-  const Settings* picked = &all->front();
-  for (const auto& settings : *all) {
-    if (const auto* name = setting(settings, "FULL_PRODUCT_NAME"); name && endsWith(*name, ".app")) {
-      picked = &settings;
-      break;
-    }
+  for (auto& settings : *all) {
+    if (const auto* name = setting(settings, "FULL_PRODUCT_NAME"); name && endsWith(*name, ".app"))
+      return std::move(settings);
   }
+  return std::move(all->front());
+}
 
+std::optional<AppProduct> product(std::string_view output) {
+  const auto picked = productSettings(output);
+  if (!picked) return std::nullopt;
   const auto* buildDir = setting(*picked, "TARGET_BUILD_DIR");
   const auto* productName = setting(*picked, "FULL_PRODUCT_NAME");
   const auto* bundleIdentifier = setting(*picked, "PRODUCT_BUNDLE_IDENTIFIER");

@@ -20,8 +20,12 @@ using Settings = std::map<std::string, std::string>;
 // "buildSettings" or holds a value that is not a string.
 std::optional<std::vector<Settings>> entries(std::string_view output);
 
-// The built app: the first target whose product ends with ".app" (else the first target), with its bundle id
-// and its entitlements file made absolute against SRCROOT or PROJECT_DIR. Nothing when a required setting is missing.
+// The settings of the target that makes the built app: the first whose product ends with ".app", else the first.
+// Nothing when there are no entries.
+std::optional<Settings> productSettings(std::string_view output);
+
+// The built app, from productSettings: its bundle id and its entitlements file made absolute against SRCROOT or
+// PROJECT_DIR. Nothing when a required setting is missing.
 std::optional<AppProduct> product(std::string_view output);
 
 }  // namespace BuildSettingsParser

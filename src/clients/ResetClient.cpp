@@ -29,11 +29,18 @@ std::vector<std::string> withScheme(std::vector<std::string> arguments, const Pr
   return arguments;
 }
 
+// A workspace's packages resolve for one of its schemes; a project's need none, and a saved scheme renamed since
+// would only make xcodebuild refuse.
+bool resolveNeedsScheme(const Project& project) {
+  return project.isWorkspace() && (!project.scheme || project.scheme->empty());
+}
+
 Result<Shell::CommandResult, XcodeError> resolve(const ToolPaths& tools, const Project& project,
                                                  std::stop_token token) {
-  return run(tools.xcrun(),
-             withScheme({"xcodebuild", "-resolvePackageDependencies", containerOption(project), project.path}, project),
-             token);
+  std::vector<std::string> arguments{"xcodebuild", "-resolvePackageDependencies", containerOption(project),
+                                     project.path};
+  if (project.isWorkspace()) arguments = withScheme(std::move(arguments), project);
+  return run(tools.xcrun(), arguments, token);
 }
 
 // The package state folder is removed only when the folders leading to it are real folders of the project, so
@@ -95,6 +102,7 @@ std::filesystem::path packageStateFolder(const Project& project) {
 ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
   ResetClient client;
   client.resolvePackages = [tools](const Project& project, std::stop_token token) -> Summary {
+    if (resolveNeedsScheme(project)) return Failure{XcodeError::noSchemeToResolve()};
     auto result = resolve(tools, project, token);
     if (!result) return Failure{result.error()};
     if (result->exitCode != 0) return Failure{XcodeError::commandFailed(result->output)};
@@ -128,6 +136,12 @@ ResetClient ResetClient::live(ToolPaths tools, Paths paths) {
     const auto derivedData = currentDerivedDataLocation(tools, paths, project, token);
     if (const int count = removeDerivedData(derivedDataFolders(project, derivedData), derivedData); count > 0) {
       sentences.push_back("Removed " + std::to_string(count) + " DerivedData folder(s).");
+    }
+    // Without a scheme xcodebuild would only refuse: the caches are gone all the same, and the next build
+    // resolves them.
+    if (resolveNeedsScheme(project)) {
+      sentences.push_back("Not re-resolved: the packages resolve on the next build or once a scheme is chosen.");
+      return joined(sentences, " ");
     }
     auto result = resolve(tools, project, token);
     if (!result) return Failure{result.error()};

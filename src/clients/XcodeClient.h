@@ -52,8 +52,9 @@ struct XcodeClient {
   std::function<Result<Done, XcodeError>(const Project&, const std::string& marketing, const std::string& build,
                                          std::stop_token)>
       setVersions;
-  // Approves macros and creates the archive's folder first, then starts xcodebuild.
-  std::function<EventStream<BuildEvent>(const Project&, const std::string& archivePath)> archive;
+  // Approves macros, reads the built product's platform (the token stops that) and creates the archive's folder
+  // first, then starts xcodebuild. Stopped before xcodebuild starts, the stream ends with no event.
+  std::function<EventStream<BuildEvent>(const Project&, const std::string& archivePath, std::stop_token)> archive;
   std::function<Result<Done, XcodeError>(const std::string& archivePath, std::stop_token)> openArchive;
   std::function<Result<Done, XcodeError>(const std::string& appPath, std::stop_token)> launchMacApp;
 

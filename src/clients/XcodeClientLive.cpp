@@ -45,13 +45,19 @@ std::string literalPattern(std::string_view text) {
 
 // `open` only brings forward an app that already runs from the bundle, so the build it started last time is ended
 // first: by the full path of its executable, which begins its command line. Never by name: another copy of the app
-// elsewhere keeps running. Killed, so an app that ignores SIGTERM can't stay to be brought forward; `open` waits
-// until it is gone.
+// elsewhere, or a helper beside its executable, keeps running. macOS starts the app by its resolved path, so a
+// build folder reached through a link (/tmp is /private/tmp) is matched under both spellings. Killed, so an app
+// that ignores SIGTERM can't stay to be brought forward; `open` waits until it is gone.
 void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std::stop_token token) {
   const auto info = PropertyList::read(std::filesystem::path(appPath) / "Contents/Info.plist");
   const PlistValue* name = info ? info->find("CFBundleExecutable") : nullptr;
   if (!name || !name->string() || name->string()->empty()) return;
-  const std::string pattern = "^" + literalPattern(appPath + "/Contents/MacOS/" + *name->string()) + "( |$)";
+  const std::string executable = "/Contents/MacOS/" + *name->string();
+  std::string spellings = literalPattern(appPath + executable);
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(appPath, error);
+  if (!error && resolved.string() != appPath) spellings += "|" + literalPattern(resolved.string() + executable);
+  const std::string pattern = "^(" + spellings + ")( |$)";
   auto killed = Shell::capture(tools.pkill(), {"-9", "-f", pattern}, std::nullopt, token);
   if (!killed || killed->exitCode != 0) return;
   LiveClock clock;
@@ -59,6 +65,18 @@ void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std:
     auto found = Shell::capture(tools.pgrep(), {"-f", pattern}, std::nullopt, token);
     if (!found || found->exitCode != 0 || !clock.sleepFor(std::chrono::milliseconds(20), token)) return;
   }
+}
+
+// The generic device of the platform the app is built for at the project's destination: what the scheme builds
+// decides, not the destination picked (the Mac is offered for every project, and a device may be an Apple TV).
+// Nothing when the settings can't be read; the archive then goes by the destination.
+std::optional<std::string> archiveDestination(const ToolPaths& tools, const Project& project, std::stop_token token) {
+  if (!project.scheme) return std::nullopt;
+  auto output =
+      succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(project), std::nullopt, token));
+  if (!output) return std::nullopt;
+  auto settings = BuildSettingsParser::productSettings(*output);
+  return settings ? XcodebuildCommand::genericDestination(*settings) : std::nullopt;
 }
 
 }  // namespace
@@ -120,9 +138,12 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
     return setProjectVersions(tools, project, marketing, build, token);
   };
 
-  client.archive = [tools, paths](const Project& project, const std::string& archivePath) {
+  client.archive = [tools, paths](const Project& project, const std::string& archivePath, std::stop_token token) {
     MacroApproval::approve(project, paths, currentDerivedDataLocation(tools, paths, project));
-    auto arguments = XcodebuildCommand::archive(project, archivePath);
+    auto destination = archiveDestination(tools, project, token);
+    if (token.stop_requested())
+      return EventStream<BuildEvent>::make([](EventStream<BuildEvent>::Continuation events) { events.finish(); });
+    auto arguments = XcodebuildCommand::archive(project, archivePath, destination);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(archivePath).parent_path(), ignored);
     return Shell::stream(tools.xcrun(), arguments);

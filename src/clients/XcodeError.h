@@ -7,7 +7,7 @@ namespace corvale {
 // Why an Xcode client operation failed. launchFailed carries the process runner's reason unchanged (the tool
 // could not be started); the other kinds are the client's own.
 struct XcodeError {
-  enum class Kind { launchFailed, commandFailed, noBuildSettings, noSchemeSelected, openFailed };
+  enum class Kind { launchFailed, commandFailed, noBuildSettings, noSchemeSelected, noSchemeToResolve, openFailed };
   Kind kind = Kind::commandFailed;
   std::string payload;  // launchFailed: the system's reason; commandFailed, openFailed: the tool's whole output
 
@@ -15,6 +15,8 @@ struct XcodeError {
   static XcodeError commandFailed(std::string output) { return {Kind::commandFailed, std::move(output)}; }
   static XcodeError noBuildSettings() { return {Kind::noBuildSettings, {}}; }
   static XcodeError noSchemeSelected() { return {Kind::noSchemeSelected, {}}; }
+  // xcodebuild resolves a workspace's packages only for one of its schemes.
+  static XcodeError noSchemeToResolve() { return {Kind::noSchemeToResolve, {}}; }
   // open refused to open a built Mac app (damaged, too new for this macOS, signature refused, gone).
   static XcodeError openFailed(std::string output) { return {Kind::openFailed, std::move(output)}; }
 

@@ -54,12 +54,34 @@ std::vector<std::string> build(const BuildRequest& request) {
   return arguments;
 }
 
-std::vector<std::string> archive(const Project& project, const std::string& archivePath) {
+std::optional<std::string> genericDestination(const BuildSettingsParser::Settings& productSettings) {
+  static const std::pair<const char*, const char*> platforms[] = {
+      {"iphoneos", "iOS"}, {"iphonesimulator", "iOS"}, {"appletvos", "tvOS"},  {"appletvsimulator", "tvOS"},
+      {"xros", "visionOS"}, {"xrsimulator", "visionOS"}, {"watchos", "watchOS"}, {"watchsimulator", "watchOS"},
+      {"macosx", "macOS"},
+  };
+  const auto platformName = productSettings.find("PLATFORM_NAME");
+  if (platformName == productSettings.end()) return std::nullopt;
+  for (const auto& [name, platform] : platforms) {
+    if (platformName->second != name) continue;
+    std::string destination = std::string("generic/platform=") + platform;
+    // A Catalyst app's Mac destinations all carry the variant; xcodebuild finds none for the bare platform.
+    const auto catalyst = productSettings.find("IS_MACCATALYST");
+    if (destination.ends_with("macOS") && catalyst != productSettings.end() && catalyst->second == "YES")
+      destination += ",variant=Mac Catalyst";
+    return destination;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> archive(const Project& project, const std::string& archivePath,
+                                 const std::optional<std::string>& destination) {
   std::vector<std::string> arguments{"xcodebuild", "archive"};
   append(arguments, buildContainerOption(project));
   append(arguments, {"-archivePath", archivePath, "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet"});
   // Left to choose, xcodebuild takes the first destination it lists, which can be the Mac.
-  append(arguments, {"-destination", project.isMacDestination() ? "generic/platform=macOS" : "generic/platform=iOS"});
+  append(arguments, {"-destination", destination.value_or(project.isMacDestination() ? "generic/platform=macOS"
+                                                                                     : "generic/platform=iOS")});
   if (project.scheme) append(arguments, {"-scheme", *project.scheme});
   return arguments;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "clients/BuildSettingsParser.h"
 #include "models/BuildRequest.h"
 #include "models/Project.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,13 @@ std::vector<std::string> configurationOption(const Project& project);
 
 std::vector<std::string> listing(const Project& project);
 std::vector<std::string> build(const BuildRequest& request);
-// For a generic device of the project's platform: the Mac when that is its destination, iOS otherwise.
-std::vector<std::string> archive(const Project& project, const std::string& archivePath);
+// The generic device of the built product's platform (PLATFORM_NAME, and IS_MACCATALYST for a Mac Catalyst build),
+// as -destination takes it; nothing for a platform not known here.
+std::optional<std::string> genericDestination(const BuildSettingsParser::Settings& productSettings);
+// For `destination`, a generic device (genericDestination); without one, the Mac when that is the project's
+// destination, iOS otherwise.
+std::vector<std::string> archive(const Project& project, const std::string& archivePath,
+                                 const std::optional<std::string>& destination);
 // The settings of the built product (a scheme is required; the caller checks).
 std::vector<std::string> showBuildSettings(const Project& project);
 

@@ -277,7 +277,7 @@ Effect<Action> ProjectFeature::startArchive(State& state) const {
   UUID id = state.project.id;
   return E::merge({E::run([xcode = m_xcodeClient, paths = m_paths, id, project = state.project, path](const Send<Action>& send) {
                      auto writer = LogStore::Writer::make(LogStore::url(paths, id), true);
-                     followStream(xcode.archive(project, path), std::move(writer), send);
+                     followStream(xcode.archive(project, path, send.token()), std::move(writer), send);
                    }).cancellable(CancelIDs::build(id), true),
                    elapsedTimer().cancellable(CancelIDs::timer(id), true), E::cancel(CancelIDs::relist(id))});
 }

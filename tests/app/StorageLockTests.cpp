@@ -1,4 +1,6 @@
-// Launches of the real application on one temporary home: one Corvale per storage folder.
+// One Corvale per storage folder: launches of the real application on one temporary home, and takeovers decided in
+// this process.
+#include "app/StorageLock.h"
 #include "clients/ChildProcess.h"
 #include "clients/UniqueFd.h"
 #include "features/MinimumVersionStore.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLockFile>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -131,6 +134,70 @@ TEST_F(StorageLockTest, ALockFileThatIsHeldIsNeverTakenOverWhateverMachineItName
   EXPECT_NE(second.output.find("Corvale is already running on "), std::string::npos) << second.output;
   EXPECT_EQ(readAll(lockFile), anotherMachinesLock);
   EXPECT_EQ(readAll(storage.projectsFile()), projects);
+}
+
+// Takeovers decided in this process, against a date the test sets: a file's age is all that tells a launch still
+// writing its lock from one that never will.
+struct StorageLockTakeover : ::testing::Test {
+  testing::TemporaryFolder home;
+  Paths paths = Paths::forHome(home.path());
+  std::filesystem::path lockFile = paths.storageFolder() / "corvale.lock";
+  const Date written = Date(std::chrono::seconds(1'741'010'709));
+
+  // A lock file as a launch leaves it between creating and locking it, last written at `written`.
+  void writeLockFile(const std::string& content) {
+    home.write(lockFile.lexically_relative(home.path()), content);
+    std::filesystem::last_write_time(lockFile, std::chrono::file_clock::from_sys(written));
+  }
+  bool heldByThisProcess() {
+    std::ifstream in(lockFile);
+    long pid = 0;
+    in >> pid;
+    return pid == ::getpid();
+  }
+};
+
+TEST_F(StorageLockTakeover, AnEmptyLockFileIsALaunchInProgressForTenSeconds) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    Date now;
+    bool takenOver;
+  };
+  const std::vector<Case> cases = {
+      {"brand new", written, false},
+      {"almost ten seconds old", written + milliseconds(9'999), false},
+      {"ten seconds old", written + std::chrono::seconds(10), true},
+      {"written ten seconds ahead of the clock", written - std::chrono::seconds(10), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeLockFile("");
+    StorageLock lock(paths, [&] { return c.now; });
+    EXPECT_EQ(lock.isHeldElsewhere(), !c.takenOver);
+    EXPECT_EQ(heldByThisProcess(), c.takenOver);
+    if (!c.takenOver) {
+      EXPECT_EQ(readAll(lockFile), "");
+    }
+  }
+}
+
+// A launch taking over holds the guard; a second one, even on a lock file stale by every measure, leaves the file
+// to it.
+TEST_F(StorageLockTakeover, ABusyGuardLeavesTheLockFileAlone) {
+  writeLockFile(anotherMachinesLock);
+  QLockFile guard(QString::fromStdString(lockFile.string() + ".takeover"));
+  ASSERT_TRUE(guard.tryLock(0));
+  {
+    StorageLock lock(paths, [&] { return written + std::chrono::hours(1); });
+    EXPECT_TRUE(lock.isHeldElsewhere());
+  }
+  EXPECT_EQ(readAll(lockFile), anotherMachinesLock);
+
+  guard.unlock();
+  StorageLock lock(paths, [&] { return written + std::chrono::hours(1); });
+  EXPECT_FALSE(lock.isHeldElsewhere());
+  EXPECT_TRUE(heldByThisProcess());
 }
 
 }  // namespace

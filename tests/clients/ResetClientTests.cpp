@@ -42,28 +42,52 @@ TEST_F(ResetClientTest, ResolveAndCleanRunXcodebuild) {
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
   m_project.scheme = "SyncUps";
   EXPECT_EQ(m_client.clean(m_project, {}).value(), "Cleaned build folder.");
+  // A project's packages resolve without a scheme, so a saved one renamed since stops nothing.
+  m_project.scheme = "SyncUps (renamed since)";
   EXPECT_EQ(m_client.resolvePackages(m_project, {}).value(), "Resolved Swift package dependencies.");
+  EXPECT_EQ(m_client.resetPackages(m_project, {}).value(), "Removed 1 DerivedData folder(s). Re-resolved packages.");
   // xcodebuild resolves a workspace's packages only for one of its schemes.
   Project workspace = m_project;
   workspace.path = (m_fake.copyProject("Runner") / "Runner.xcworkspace").string();
   workspace.scheme = "Runner";
   EXPECT_EQ(m_client.resolvePackages(workspace, {}).value(), "Resolved Swift package dependencies.");
   EXPECT_EQ(m_client.resetPackages(workspace, {}).value(), "Removed 1 DerivedData folder(s). Re-resolved packages.");
-  workspace.scheme.reset();
-  EXPECT_EQ(m_client.resolvePackages(workspace, {}).error().description(),
-            "xcodebuild failed:\nxcodebuild: error: If you specify a workspace then you must also specify a scheme. Use "
-            "-list to see the schemes in this workspace.");
 
   EXPECT_EQ(argumentsOf(m_fake.calls("xcrun")),
             (Arguments{
                 {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path},
                 {"xcodebuild", "clean", "-project", m_project.path, "-scheme", "SyncUps"},
-                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path, "-scheme", "SyncUps"},
+                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
+                {"xcodebuild", "-resolvePackageDependencies", "-project", m_project.path},
                 {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
                 {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path, "-scheme", "Runner"},
-                {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace.path},
             }));
+}
+
+// A workspace whose scheme is unknown, often because its listing failed: xcodebuild would only refuse, so nothing
+// runs it. Reset Package Caches still removes the caches.
+TEST_F(ResetClientTest, AWorkspaceWithoutASchemeIsNotResolved) {
+  Project workspace = m_project;
+  workspace.path = (m_fake.copyProject("Runner") / "Runner.xcworkspace").string();
+  for (const std::optional<std::string>& scheme : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(scheme ? "empty scheme" : "no scheme");
+    workspace.scheme = scheme;
+    EXPECT_EQ(m_client.resolvePackages(workspace, {}).error().description(),
+              "Resolving a workspace's packages needs a scheme: choose one (Refresh lists the workspace again).");
+    fill(fs::path(workspace.path) / "xcshareddata/swiftpm");
+    fill(derivedData("Runner-" + std::string(28, 'a')));
+    EXPECT_EQ(m_client.resetPackages(workspace, {}).value(),
+              "Removed swiftpm package state. Removed 1 DerivedData folder(s). Not re-resolved: the packages resolve on "
+              "the next build or once a scheme is chosen.");
+    EXPECT_FALSE(fs::exists(fs::path(workspace.path) / "xcshareddata/swiftpm"));
+  }
+  EXPECT_TRUE(m_fake.calls("xcrun", {"xcodebuild"}).empty());
+  // Clean keeps passing the scheme it has.
+  workspace.scheme = "Runner";
+  EXPECT_EQ(m_client.clean(workspace, {}).value(), "Cleaned build folder.");
+  EXPECT_EQ(argumentsOf(m_fake.calls("xcrun")),
+            (Arguments{{"xcodebuild", "clean", "-workspace", workspace.path, "-scheme", "Runner"}}));
 }
 
 TEST_F(ResetClientTest, FailingXcodebuildIsAnError) {

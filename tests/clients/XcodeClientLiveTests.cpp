@@ -192,23 +192,26 @@ TEST_F(XcodeClientLive, Archive) {
 
   // xcodebuild fails at once and writes nothing, yet the archive's folder is there: made before it started.
   fake.fail("xcrun", {"xcodebuild", "archive"}, {"error: No signing certificate"}, 65);
-  auto failed = drain(client.archive(project, archive.string()));
+  auto failed = drain(client.archive(project, archive.string(), {}));
   EXPECT_EQ(failed.last, BuildEvent::finished(65));
   EXPECT_TRUE(fs::is_directory(archive.parent_path()));
   EXPECT_FALSE(fs::exists(archive));
 
   fake.clearFaults();
-  EXPECT_EQ(drain(client.archive(project, archive.string())).last, BuildEvent::finished(0));
+  EXPECT_EQ(drain(client.archive(project, archive.string(), {})).last, BuildEvent::finished(0));
   EXPECT_TRUE(fs::is_directory(archive / "Products/Applications/SyncUps.app"));
 
+  // The platform comes from the app's settings for the project's destination; without a scheme there are none.
   project.scheme.reset();
-  drain(client.archive(project, archive.string()));
+  drain(client.archive(project, archive.string(), {}));
+  const Arguments settings{"xcodebuild", "-showBuildSettings", "-json", "-project", project.path, "-scheme", "SyncUps",
+                           "-configuration", "Debug", "-destination", "id=" + *project.destinationUDID};
   const Arguments expected{"xcodebuild", "archive", "-project", project.path, "-archivePath", archive.string(),
                            "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet", "-destination",
                            "generic/platform=iOS"};
   auto withScheme = expected;
   withScheme.insert(withScheme.end(), {"-scheme", "SyncUps"});
-  EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{withScheme, withScheme, expected}));
+  EXPECT_EQ(xcodebuildCalls(), (std::vector<Arguments>{settings, withScheme, settings, withScheme, expected}));
 }
 
 // A project that also runs on the Mac: told no platform, xcodebuild would archive it for the Mac.
@@ -222,12 +225,18 @@ TEST_F(XcodeClientLive, ArchivesForTheProjectsPlatform) {
     return fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", infoPlist.string()}).output;
   };
 
-  ASSERT_EQ(drain(client.archive(project, (archives / "Phone.xcarchive").string())).last, BuildEvent::finished(0));
+  ASSERT_EQ(drain(client.archive(project, (archives / "Phone.xcarchive").string(), {})).last, BuildEvent::finished(0));
   EXPECT_EQ(platformOf(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"), "iphoneos\n");
 
   project.destinationUDID = Project::macDestinationID;
-  ASSERT_EQ(drain(client.archive(project, (archives / "Mac.xcarchive").string())).last, BuildEvent::finished(0));
+  ASSERT_EQ(drain(client.archive(project, (archives / "Mac.xcarchive").string(), {})).last, BuildEvent::finished(0));
   EXPECT_EQ(platformOf(archives / "Mac.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"), "macosx\n");
+
+  // Settings that can't be read leave the choice to the destination.
+  fake.fail("xcrun", {"xcodebuild", "-showBuildSettings"}, {"xcodebuild: error: Could not configure request"}, 70);
+  project.destinationUDID = fake.simulators().front().udid;
+  ASSERT_EQ(drain(client.archive(project, (archives / "Fallback.xcarchive").string(), {})).last, BuildEvent::finished(0));
+  EXPECT_EQ(platformOf(archives / "Fallback.xcarchive/Products/Applications/SyncUps.app/Info.plist"), "iphoneos\n");
 }
 
 // xcodebuild's own lines around its JSON (framework warnings before it, a build session still waiting after it)
@@ -333,6 +342,29 @@ TEST_F(XcodeClientLive, LaunchingAMacAppEndsOnlyTheInstanceRunningFromThatBundle
   std::vector<int> expected{opened[1].at("pid"), opened[2].at("pid")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(running, expected);
+}
+
+// macOS starts an app by its resolved path, so a build folder reached through a link (a custom DerivedData under
+// /tmp, which is /private/tmp) runs its app under another spelling: that instance is still the one ended. A helper
+// the app runs beside its executable is no instance of it and keeps running.
+TEST_F(XcodeClientLive, LaunchingAMacAppThroughALinkedFolderEndsTheInstanceAndSparesItsHelper) {
+  const fs::path real = fake.home() / "private/tmp/DD";
+  fs::create_directories(real);
+  fs::create_directory_symlink(fake.home() / "private/tmp", fake.home() / "tmp");
+  const fs::path app = FakeXcode::writeMacApp(real, "Ledger", "Ledger");
+  const fs::path linked = fake.home() / "tmp/DD/Ledger.app";
+  const fs::path helper = app / "Contents/MacOS/LedgerHelper";
+  std::ofstream(helper) << "#!/bin/sh\n";
+  const int helperPid = fake.startMacProcess(helper);
+  ASSERT_NE(helperPid, 0);
+
+  ASSERT_TRUE(client.launchMacApp(linked.string(), {}));
+  ASSERT_TRUE(client.launchMacApp(linked.string(), {}));
+  const auto opened = fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_FALSE(opened[1].at("activated")) << "the first instance was brought forward";
+  EXPECT_EQ(fake.pids("^" + (app / "Contents/MacOS/Ledger").string() + "$"), std::vector<int>{opened[1].at("pid")});
+  EXPECT_EQ(fake.pids("^" + helper.string() + "$"), std::vector<int>{helperPid});
 }
 
 // open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a

@@ -27,6 +27,8 @@ TEST(XcodeError, Descriptions) {
       {"empty output", XcodeError::commandFailed(""), "xcodebuild failed:\n"},
       {"no build settings", XcodeError::noBuildSettings(), "Could not resolve the built .app from build settings."},
       {"no scheme", XcodeError::noSchemeSelected(), "Select a scheme before building."},
+      {"no scheme to resolve with", XcodeError::noSchemeToResolve(),
+       "Resolving a workspace's packages needs a scheme: choose one (Refresh lists the workspace again)."},
       {"open keeps its last 8 lines too", XcodeError::openFailed(numberedLines(1, 10, "\n")),
        "open failed:\n" + numberedLines(3, 10, "\n")},
       {"launch failure keeps the system's reason", XcodeError::launchFailed("No such file or directory"),

@@ -1,4 +1,5 @@
 #include "clients/XcodebuildCommand.h"
+#include "support/FixtureFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST_F(XcodebuildCommandOnDisk, BuildAndArchiveNameTheInnerWorkspaceOnlyWhereItE
     EXPECT_EQ(XcodebuildCommand::buildContainerOption(p), c.expected) << c.name;
     const auto build = XcodebuildCommand::build({p, false});
     EXPECT_EQ(Arguments(build.begin() + 2, build.begin() + 4), c.expected) << c.name;
-    const auto archive = XcodebuildCommand::archive(p, "/A/x.xcarchive");
+    const auto archive = XcodebuildCommand::archive(p, "/A/x.xcarchive", std::nullopt);
     EXPECT_EQ(Arguments(archive.begin() + 2, archive.begin() + 4), c.expected) << c.name;
   }
 }
@@ -137,12 +138,12 @@ TEST_F(XcodebuildCommandOnDisk, ListingArchiveAndSettings) {
     p.destinationUDID = "UDID";
     p.cachedConfigurations = Arguments{};
   });
-  EXPECT_EQ(XcodebuildCommand::archive(p, "/A/Shop 2024.xcarchive"),
+  EXPECT_EQ(XcodebuildCommand::archive(p, "/A/Shop 2024.xcarchive", "generic/platform=tvOS"),
             (Arguments{"xcodebuild", "archive", "-workspace", m_opened + "/project.xcworkspace", "-archivePath",
                        "/A/Shop 2024.xcarchive", "-allowProvisioningUpdates", "-skipMacroValidation", "-quiet",
-                       "-destination", "generic/platform=iOS", "-scheme", "Shop"}));
-  EXPECT_EQ(XcodebuildCommand::archive(with(p, [](Project& p) { p.scheme.reset(); }), "/A/x.xcarchive").back(),
-            "generic/platform=iOS");
+                       "-destination", "generic/platform=tvOS", "-scheme", "Shop"}));
+  const Project noScheme = with(p, [](Project& p) { p.scheme.reset(); });
+  EXPECT_EQ(XcodebuildCommand::archive(noScheme, "/A/x.xcarchive", std::nullopt).back(), "generic/platform=iOS");
   EXPECT_EQ(XcodebuildCommand::showBuildSettings(p),
             (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", m_opened, "-scheme", "Shop",
                        "-configuration", "Debug", "-destination", "id=UDID"}));
@@ -153,9 +154,47 @@ TEST_F(XcodebuildCommandOnDisk, ListingArchiveAndSettings) {
             (Arguments{"xcodebuild", "-showBuildSettings", "-json", "-project", m_opened, "-scheme", "Shop"}));
 }
 
-// An archive is for the App Store: a generic device of the project's platform, never whatever xcodebuild lists first
-// (on an Apple silicon Mac that can be the Mac).
-TEST(XcodebuildCommand, ArchiveDestination) {
+// An archive is for the App Store: a generic device of the platform the app is built for, never whatever
+// xcodebuild lists first (on an Apple silicon Mac that can be the Mac).
+TEST(XcodebuildCommand, GenericDestinationOfTheBuiltPlatform) {
+  struct Case {
+    std::string platformName;
+    std::optional<std::string> isMacCatalyst;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"iphoneos", std::nullopt, "generic/platform=iOS"},
+      // An iPhone or iPad app run on the Mac ("Designed for iPad") is built for iOS.
+      {"iphoneos", "NO", "generic/platform=iOS"},
+      {"iphonesimulator", "NO", "generic/platform=iOS"},
+      {"appletvos", std::nullopt, "generic/platform=tvOS"},
+      {"appletvsimulator", std::nullopt, "generic/platform=tvOS"},
+      {"xros", std::nullopt, "generic/platform=visionOS"},
+      {"xrsimulator", std::nullopt, "generic/platform=visionOS"},
+      {"watchos", std::nullopt, "generic/platform=watchOS"},
+      {"watchsimulator", std::nullopt, "generic/platform=watchOS"},
+      {"macosx", std::nullopt, "generic/platform=macOS"},
+      {"macosx", "NO", "generic/platform=macOS"},
+      {"macosx", "YES", "generic/platform=macOS,variant=Mac Catalyst"},
+      {"driverkit", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    BuildSettingsParser::Settings settings{{"PLATFORM_NAME", c.platformName}};
+    if (c.isMacCatalyst) settings["IS_MACCATALYST"] = *c.isMacCatalyst;
+    EXPECT_EQ(XcodebuildCommand::genericDestination(settings), c.expected)
+        << c.platformName << " " << c.isMacCatalyst.value_or("-");
+  }
+  EXPECT_EQ(XcodebuildCommand::genericDestination({{"IS_MACCATALYST", "YES"}}), std::nullopt);
+  // Real settings of an app built for the simulator.
+  const auto ice = BuildSettingsParser::productSettings(
+      testing::fixtureFile("show-build-settings/sweetpad.ice-cubes.IceCubesApp.Debug.iOS-Simulator.json"));
+  ASSERT_TRUE(ice);
+  EXPECT_EQ(XcodebuildCommand::genericDestination(*ice), "generic/platform=iOS");
+}
+
+// Settings that could not be read leave the choice to the destination.
+TEST(XcodebuildCommand, ArchiveDestinationWithoutSettings) {
   struct Case {
     const char* name;
     std::optional<std::string> destination;
@@ -169,7 +208,7 @@ TEST(XcodebuildCommand, ArchiveDestination) {
   };
   for (const auto& c : cases) {
     auto p = with(project("/w/Shop.xcworkspace"), [&](Project& p) { p.destinationUDID = c.destination; });
-    const auto arguments = XcodebuildCommand::archive(p, "/A/x.xcarchive");
+    const auto arguments = XcodebuildCommand::archive(p, "/A/x.xcarchive", std::nullopt);
     const auto at = std::find(arguments.begin(), arguments.end(), "-destination");
     ASSERT_NE(at, arguments.end()) << c.name;
     EXPECT_EQ(*(at + 1), c.expected) << c.name;

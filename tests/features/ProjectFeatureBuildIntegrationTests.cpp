@@ -77,5 +77,43 @@ TEST(ProjectFeatureBuildIntegration, StopDuringALongBuildLeavesNoXcodebuildRunni
   EXPECT_EQ(store.state().phase, BuildPhase::cancelled);  // nothing from the stopped tool changed it
 }
 
+// A Mac Catalyst app with the Mac picked: xcodebuild lists its Mac destinations only with their variant, so the
+// archive is made for the platform the app's own settings name.
+TEST(ProjectFeatureBuildIntegration, ArchivesAMacCatalystAppForTheMac) {
+  Harness h;
+  h.fake.setScenario("catalyst");
+  Project project = h.sampleProject();
+  project.destinationUDID = Project::macDestinationID;
+  Store<ProjectFeature> store(PF::State::make(project, *h.deps.shared, h.deps.paths), ProjectFeature(h.deps), h.queue);
+  store.send(PF::ArchiveTapped{});
+  ASSERT_TRUE(h.pumpUntil([&] { return !isBusy(store.state().phase) && store.runningEffectCount() == 0; }));
+  ASSERT_EQ(store.state().statusMessage, "Archived. Opening in Organizer\u2026") << LogStore::tail(h.deps.paths, project.id);
+
+  const auto archives = h.fake.calls("xcrun", {"xcodebuild", "archive"});
+  ASSERT_EQ(archives.size(), 1u);
+  const auto& args = archives[0].args;
+  const auto destination = std::find(args.begin(), args.end(), "-destination");
+  ASSERT_NE(destination, args.end());
+  EXPECT_EQ(*(destination + 1), "generic/platform=macOS,variant=Mac Catalyst");
+  const auto info = std::filesystem::path(*store.state().archivePath) / "Products/Applications/SyncUps.app/Contents/Info.plist";
+  EXPECT_EQ(h.fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", info.string()}).output, "macosx\n");
+  EXPECT_EQ(h.fake.world().at("opened").back().at("documents"), nlohmann::json::array({*store.state().archivePath}));
+}
+
+// Reading the app's platform is part of the archive: Stop ends it, and no archive starts after.
+TEST(ProjectFeatureBuildIntegration, StopWhileTheArchiveReadsThePlatformStartsNoArchive) {
+  Harness h;
+  h.fake.hang("xcrun", {"xcodebuild", "-showBuildSettings"});
+  Project project = h.sampleProject();
+  Store<ProjectFeature> store(PF::State::make(project, *h.deps.shared, h.deps.paths), ProjectFeature(h.deps), h.queue);
+  store.send(PF::ArchiveTapped{});
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.fake.world().value("processes", nlohmann::json::array()).empty(); }));
+  store.send(PF::StopTapped{});
+  ASSERT_TRUE(h.pumpUntil([&] { return store.runningEffectCount() == 0; }));
+  EXPECT_TRUE(h.pumpUntil([&] { return h.noBuildRunning(); }, 10s));
+  EXPECT_EQ(store.state().phase, BuildPhase::cancelled);
+  EXPECT_TRUE(h.fake.calls("xcrun", {"xcodebuild", "archive"}).empty());
+}
+
 }  // namespace
 }  // namespace corvale

@@ -501,7 +501,7 @@ TEST(ProjectFeatureBuild, SuccessOfBuildAndRunMovesOnToInstalling) {
 TEST(ProjectFeatureArchive, ArchivesIntoTheDatedFolderAndOpensTheOrganizer) {
   ProjectHarness h;
   auto recorder = std::make_shared<Recorder>();
-  h.deps.xcodeClient.archive = [recorder](const Project&, const std::string& path) {
+  h.deps.xcodeClient.archive = [recorder](const Project&, const std::string& path, std::stop_token) {
     std::lock_guard lock(recorder->mutex);
     recorder->archives.push_back(path);
     return ProjectHarness::streamOf({BuildEvent::output("** ARCHIVE SUCCEEDED **"), BuildEvent::finished(0)});
@@ -538,7 +538,7 @@ TEST(ProjectFeatureArchive, ArchivesIntoTheDatedFolderAndOpensTheOrganizer) {
 
 TEST(ProjectFeatureArchive, AFailedArchiveCountsItsErrors) {
   ProjectHarness h;
-  h.deps.xcodeClient.archive = [](const Project&, const std::string&) {
+  h.deps.xcodeClient.archive = [](const Project&, const std::string&, std::stop_token) {
     return ProjectHarness::streamOf({BuildEvent::output("a:1:1: error: x"), BuildEvent::output("a:2:1: error: y"),
                                      BuildEvent::output("a:3:1: error: z"), BuildEvent::finished(65)});
   };
@@ -565,7 +565,7 @@ TEST(ProjectFeatureArchive, AFailedArchiveCountsItsErrors) {
 TEST(ProjectFeatureArchive, ABuildStartedDuringAnArchiveIsNeverReportedAsTheArchive) {
   ProjectHarness h;
   HeldBuild held{std::make_shared<TestGate>(h.clock->parking())};
-  h.deps.xcodeClient.archive = [gate = held.gate](const Project&, const std::string&) {
+  h.deps.xcodeClient.archive = [gate = held.gate](const Project&, const std::string&, std::stop_token) {
     gate->wait();
     return ProjectHarness::streamOf({BuildEvent::finished(0)});
   };

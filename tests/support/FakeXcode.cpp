@@ -261,6 +261,11 @@ fs::path FakeXcode::writeMacApp(const fs::path& folder, const std::string& name,
   return app;
 }
 
+int FakeXcode::startMacProcess(const fs::path& executable) const {
+  const Run run = runProgram({CORVALE_FAKE_XCODE, "start-mac-app", m_root.string(), executable.string()});
+  return run.exitStatus == 0 ? std::atoi(run.output.c_str()) : 0;
+}
+
 std::vector<int> FakeXcode::pids(const std::string& pattern) const {
   std::vector<int> found;
   std::istringstream lines(run("pgrep", {"-f", pattern}).output);

@@ -134,6 +134,9 @@ class FakeXcode {
   // A built Mac app, <folder>/<name>.app in the Mac's Contents/ layout, whose Info.plist names `executable`.
   static std::filesystem::path writeMacApp(const std::filesystem::path& folder, const std::string& name,
                                            const std::string& executable);
+  // Runs `executable` as a process of one of this root's Mac apps, its command line the path as given: what an app
+  // starts of its own, such as a helper. Its pid, or 0 when it did not come up.
+  int startMacProcess(const std::filesystem::path& executable) const;
   // The processes the root's pgrep -f lists for this pattern (an extended regular expression), in its order.
   std::vector<int> pids(const std::string& pattern) const;
 

@@ -383,7 +383,7 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
       {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "platform=macOS"},
        buildError, "{ platform:macOS }"},
       {{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps", "-destination", "generic/platform=macOS"},
-       buildError, "{ generic/platform:macOS }"},
+       buildError, "{ generic:1, platform:macOS }"},
       {settings("id=" + fake.simulator("iPhone 16 Pro").udid), "", ""},
       {settings("id=" + iPhone), "", ""},
       {settings("generic/platform=iOS Simulator"), "", ""},
@@ -434,6 +434,33 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
   EXPECT_EQ(phone.exitStatus, 0) << phone.output;
   EXPECT_THAT(phone.output, Not(HasSubstr("WARNING")));
   EXPECT_TRUE(fs::exists(archives / "Phone.xcarchive/Products/Applications/SyncUps.app/Info.plist"));
+
+  // An iOS app built for the Mac with Mac Catalyst: its Mac destinations carry the variant, so the generic Mac
+  // needs it; the named platform finds the Mac and builds with Catalyst's settings.
+  fake.setScenario("catalyst");
+  const auto catalyst = settingsOf(fake, project, "platform=macOS")[0].at("buildSettings");
+  EXPECT_EQ(catalyst.at("PLATFORM_NAME"), "macosx");
+  EXPECT_EQ(catalyst.at("IS_MACCATALYST"), "YES");
+  EXPECT_EQ(settingsOf(fake, project, "generic/platform=iOS")[0].at("buildSettings").at("IS_MACCATALYST"), "NO");
+  const std::vector<std::string> genericMac{"xcodebuild", "archive", "-project", container, "-scheme", "SyncUps",
+                                            "-archivePath", (archives / "Catalyst.xcarchive").string(), "-destination",
+                                            "generic/platform=macOS"};
+  auto refused = fake.run("xcrun", genericMac);
+  EXPECT_EQ(refused.exitStatus, 70);
+  EXPECT_THAT(refused.output, HasSubstr("destination specifier:\n\t\t{ generic:1, platform:macOS }\n"));
+  EXPECT_THAT(refused.output, HasSubstr("\n\t\t{ platform:macOS, arch:arm64, variant:Mac Catalyst, id:00006000-0010000000000001, name:My Mac }\n"));
+  EXPECT_THAT(refused.output, HasSubstr("\n\t\t{ platform:macOS, variant:Mac Catalyst, name:Any Mac }\n"));
+  auto withVariant = genericMac;
+  withVariant.back() += ",variant=Mac Catalyst";
+  auto archived = fake.run("xcrun", withVariant);
+  EXPECT_EQ(archived.exitStatus, 0) << archived.output;
+  EXPECT_TRUE(fs::exists(archives / "Catalyst.xcarchive/Products/Applications/SyncUps.app/Contents/Info.plist"));
+  // A Mac app has no Catalyst variant.
+  fake.setScenario("");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-project", (copy / "SyncUps.xcodeproj").string(),
+                               "-scheme", "SyncUps", "-destination", "platform=macOS,variant=Mac Catalyst"})
+                .exitStatus,
+            70);
 }
 
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
@@ -487,6 +514,13 @@ TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   EXPECT_EQ(noScheme.output, "xcodebuild: error: If you specify a workspace then you must also specify a scheme. Use -list to "
                              "see the schemes in this workspace.\n");
   EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", "Runner"}).exitStatus, 0);
+  // An empty name is a scheme the workspace lacks; cleaning a workspace needs a scheme too.
+  auto emptyScheme = fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-workspace", workspace, "-scheme", ""});
+  EXPECT_EQ(emptyScheme.exitStatus, 65);
+  EXPECT_EQ(emptyScheme.output, "xcodebuild: error: The workspace named \"Runner\" does not contain a scheme named \"\". The "
+                                "\"-list\" option can be used to find the names of the schemes in the workspace.\n");
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "clean", "-workspace", workspace}).output, noScheme.output);
+  EXPECT_EQ(fake.run("xcrun", {"xcodebuild", "-resolvePackageDependencies", "-project", container, "-scheme", "Renamed"}).exitStatus, 65);
   // What a successful resolve leaves: the project's pins beside its build data, where Xcode keeps them.
   const auto settings = settingsOf(fake, project, "generic/platform=iOS Simulator");
   const fs::path derivedData = fs::path(settings[0].at("buildSettings").at("BUILD_DIR").get<std::string>()).parent_path().parent_path();

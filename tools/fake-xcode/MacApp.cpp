@@ -16,14 +16,11 @@ namespace fakexcode {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-
-}  // namespace
-
 fs::path macExecutable(const fs::path& bundle) {
-  const fs::path executable = bundle / "Contents/MacOS" / executableName(bundle);
   std::error_code error;
+  const fs::path resolved = fs::canonical(bundle, error);
+  if (error) return {};
+  const fs::path executable = resolved / "Contents/MacOS" / executableName(resolved);
   return fs::is_regular_file(executable, error) ? executable : fs::path();
 }
 

@@ -10,11 +10,11 @@
 namespace fakexcode {
 
 // A Mac app that `open` starts is a real process, as LaunchServices starts it: its command line is the full path of
-// the bundle's executable (then the --args), its entry in the world's processes lets pkill and killall of this tool
-// root end it, and it runs until signalled.
+// the bundle's executable, resolved as LaunchServices resolves it (then the --args), its entry in the world's
+// processes lets pkill and killall of this tool root end it, and it runs until signalled.
 
-// Contents/MacOS/<CFBundleExecutable> of a bundle; empty when the bundle has no such file (the apps of the Xcode
-// layout: they only count as running).
+// Contents/MacOS/<CFBundleExecutable> of the bundle's resolved path (no link left in it); empty when the bundle has
+// no such file (the apps of the Xcode layout: they only count as running).
 std::filesystem::path macExecutable(const std::filesystem::path& bundle);
 
 // The live process that runs from this executable, if any.

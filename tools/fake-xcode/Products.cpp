@@ -68,6 +68,15 @@ std::string derivedDataStem(const std::string& name) {
 
 bool isMac(const BuildPlan& plan) { return plan.platform == "macosx"; }
 
+// "-iphonesimulator", "-maccatalyst", or nothing for a Mac app.
+std::string effectivePlatformName(const BuildPlan& plan) {
+  if (plan.macCatalyst()) return "-maccatalyst";
+  return isMac(plan) ? "" : "-" + plan.platform;
+}
+
+// Debug-iphonesimulator, Debug-maccatalyst, Debug for a Mac app.
+std::string platformFolder(const BuildPlan& plan) { return plan.configuration + effectivePlatformName(plan); }
+
 std::string wrapperExtension(const Target& target) {
   if (target.type == "appex") return "appex";
   if (target.type == "framework") return "framework";
@@ -291,10 +300,7 @@ fs::path BuildPlan::derivedDataFolder() const {
   return derivedDataRoot() / (derivedDataStem(container.name) + "-" + pathHash(container.identity.string()));
 }
 
-fs::path BuildPlan::productsFolder() const {
-  const std::string folder = platform == "macosx" ? configuration : configuration + "-" + platform;
-  return derivedDataFolder() / "Build/Products" / folder;
-}
+fs::path BuildPlan::productsFolder() const { return derivedDataFolder() / "Build/Products" / platformFolder(*this); }
 
 fs::path BuildPlan::sourceRoot() const {
   return container.projectFile.empty() ? container.path.parent_path() : container.projectFile.parent_path();
@@ -308,7 +314,6 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   const bool library = target.type == "library";
   const bool macApp = isMac(plan) && target.type == "app";
   const std::string contents = macApp ? full + "/Contents" : full;
-  const std::string platformFolder = plan.platform == "macosx" ? plan.configuration : plan.configuration + "-" + plan.platform;
   const std::string projectName = plan.container.projectFile.empty() ? plan.container.name : plan.container.projectFile.stem().string();
 
   nlohmann::json s = nlohmann::json::object();
@@ -321,12 +326,13 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   s["CONFIGURATION_BUILD_DIR"] = products.string();
   if (!library) s["CONTENTS_FOLDER_PATH"] = contents;
   s["DEVELOPER_DIR"] = plan.context->config.developerDir;
-  s["EFFECTIVE_PLATFORM_NAME"] = plan.platform == "macosx" ? "" : "-" + plan.platform;
+  s["EFFECTIVE_PLATFORM_NAME"] = effectivePlatformName(plan);
   // A static library has no bundle: its executable is the archive itself.
   s["EXECUTABLE_NAME"] = library ? full : target.name;
   s["EXECUTABLE_PATH"] = library ? full : macApp ? contents + "/MacOS/" + target.name : full + "/" + target.name;
   s["FULL_PRODUCT_NAME"] = full;
   if (!library) s["INFOPLIST_PATH"] = contents + "/Info.plist";
+  s["IS_MACCATALYST"] = plan.macCatalyst() ? "YES" : "NO";
   s["OBJROOT"] = (dd / "Build/Intermediates.noindex").string();
   s["PLATFORM_NAME"] = plan.platform;
   if (!target.bundleIdentifier.empty()) s["PRODUCT_BUNDLE_IDENTIFIER"] = target.bundleIdentifier;
@@ -342,7 +348,7 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   s["SYMROOT"] = (dd / "Build/Products").string();
   s["TARGET_BUILD_DIR"] = products.string();
   s["TARGET_NAME"] = target.name;
-  s["TARGET_TEMP_DIR"] = (dd / "Build/Intermediates.noindex" / (projectName + ".build") / platformFolder / (target.name + ".build")).string();
+  s["TARGET_TEMP_DIR"] = (dd / "Build/Intermediates.noindex" / (projectName + ".build") / platformFolder(plan) / (target.name + ".build")).string();
   if (!library) {
     s["WRAPPER_EXTENSION"] = extension;
     s["WRAPPER_NAME"] = full;

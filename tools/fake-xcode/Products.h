@@ -29,6 +29,9 @@ struct BuildPlan {
   std::string platform = "iphoneos";  // iphonesimulator, iphoneos or macosx
   std::string action = "build";
 
+  // An iOS app built for the Mac (macosx, as a Mac app, with its own build folders).
+  bool macCatalyst() const { return platform == "macosx" && scenario.macCatalyst; }
+
   // Where Xcode keeps build data: its custom location setting (absolute, or relative to the folder holding the
   // project) when one is set, else <home>/Library/Developer/Xcode/DerivedData.
   std::filesystem::path derivedDataRoot() const;

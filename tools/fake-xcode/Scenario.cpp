@@ -122,8 +122,9 @@ Scenario loadScenario(const Context& context, const fs::path& containerPath, con
     if (json.contains("configurations")) scenario.configurations = json["configurations"].get<std::vector<std::string>>();
     if (json.contains("project")) scenario.project = json["project"].get<std::string>();
     for (const auto& platform : json.value("platforms", std::vector<std::string>{"iOS"})) {
-      if (platform == "macOS") scenario.supportsMac = true;
+      if (platform == "macOS" || platform == "Mac Catalyst") scenario.supportsMac = true;
       else if (platform != "iOS") bad(*file, "unknown platform \"" + platform + "\"");
+      if (platform == "Mac Catalyst") scenario.macCatalyst = true;
     }
     scenario.versionsFromProjectFile = json.value("versionsFromProjectFile", false);
     scenario.buildSettings = json.value("buildSettings", nlohmann::json::object());

@@ -18,7 +18,9 @@ namespace fakexcode {
 //                                                    a scheme may be {"name": "A", "targets": ["A", "ATests"]}: what
 //                                                    it builds and shows, in that order; a bare name has every target
 //    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
-//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails
+//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails;
+//                                                    "Mac Catalyst" instead of "macOS": the iOS app built for the Mac,
+//                                                    whose Mac destinations carry that variant
 //    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first
 //                                                    literal line of project.pbxproj (so rewritten versions show)
 //    "buildSettings": {"SWIFT_VERSION": "5.0"},      added to every target's settings
@@ -67,6 +69,7 @@ struct Scenario {
   std::vector<std::string> configurations;
   std::optional<std::string> project;
   bool supportsMac = false;
+  bool macCatalyst = false;  // the Mac destinations are Mac Catalyst's
   bool versionsFromProjectFile = false;
   nlohmann::json buildSettings = nlohmann::json::object();
   std::vector<Target> targets;

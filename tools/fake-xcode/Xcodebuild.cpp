@@ -137,6 +137,16 @@ void nameContainer(Container& container) {
   container.identity = inner ? container.projectFile : container.path;
 }
 
+// A specifier's KEY=VALUE parts, in order.
+std::vector<std::pair<std::string, std::string>> specifierParts(const std::string& specifier) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  std::stringstream text(specifier);
+  for (std::string part; std::getline(text, part, ',');) {
+    if (auto equals = part.find('='); equals != std::string::npos) parts.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+  }
+  return parts;
+}
+
 std::string platformFor(const Context& context, const Arguments& args) {
   if (args.sdk) {
     if (args.sdk->starts_with("iphonesimulator")) return "iphonesimulator";
@@ -145,13 +155,7 @@ std::string platformFor(const Context& context, const Arguments& args) {
   }
   if (!args.destination) return "iphoneos";  // the target's own SDK, as xcodebuild does without a destination
   std::string platform = "iphoneos";
-  std::stringstream parts(*args.destination);
-  std::string part;
-  while (std::getline(parts, part, ',')) {
-    auto equals = part.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = part.substr(0, equals);
-    const std::string value = part.substr(equals + 1);
+  for (const auto& [key, value] : specifierParts(*args.destination)) {
     if (key == "platform" || key == "generic/platform") {
       if (value == "iOS Simulator") platform = "iphonesimulator";
       else if (value == "macOS") platform = "macosx";
@@ -184,11 +188,13 @@ struct Destination {
 };
 
 // The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape and order: this Mac
-// when the project has a Mac target, connected devices, the two generic ones, and available iOS simulators.
+// when the project has a Mac target, connected devices, the generic ones, and available iOS simulators. A Mac
+// Catalyst app's Mac destinations carry its variant.
 std::vector<Destination> availableDestinations(const BuildPlan& plan, const World& world) {
   std::vector<Destination> destinations;
+  const std::string variant = plan.scenario.macCatalyst ? "variant:Mac Catalyst, " : "";
   if (plan.scenario.supportsMac) {
-    destinations.push_back({"{ platform:macOS, arch:arm64, id:" + std::string(kMacIdentifier) + ", name:My Mac }",
+    destinations.push_back({"{ platform:macOS, arch:arm64, " + variant + "id:" + std::string(kMacIdentifier) + ", name:My Mac }",
                             "id=" + std::string(kMacIdentifier)});
   }
   for (const auto& device : world.physicalDevices) {
@@ -201,6 +207,10 @@ std::vector<Destination> availableDestinations(const BuildPlan& plan, const Worl
   destinations.push_back({"{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:"
                           "placeholder, name:Any iOS Simulator Device }",
                           "generic/platform=iOS Simulator"});
+  if (plan.scenario.supportsMac) {
+    destinations.push_back({"{ platform:macOS, " + variant + "name:Any Mac }",
+                            plan.scenario.macCatalyst ? "generic/platform=macOS,variant=Mac Catalyst" : "generic/platform=macOS"});
+  }
   for (const auto& device : world.devices) {
     const Runtime* runtime = world.runtime(device.runtime);
     if (!device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
@@ -212,14 +222,18 @@ std::vector<Destination> availableDestinations(const BuildPlan& plan, const Worl
 }
 
 bool destinationExists(const BuildPlan& plan, const World& world, const std::string& specifier) {
-  std::stringstream parts(specifier);
-  std::string part;
-  while (std::getline(parts, part, ',')) {
-    auto equals = part.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = part.substr(0, equals);
-    const std::string value = part.substr(equals + 1);
-    if ((key == "platform" || key == "generic/platform") && value == "macOS" && !plan.scenario.supportsMac) return false;
+  const auto parts = specifierParts(specifier);
+  std::string variant;
+  for (const auto& [key, value] : parts)
+    if (key == "variant") variant = value;
+  for (const auto& [key, value] : parts) {
+    if ((key == "platform" || key == "generic/platform") && value == "macOS") {
+      if (!plan.scenario.supportsMac) return false;
+      if (variant == "Mac Catalyst" && !plan.scenario.macCatalyst) return false;  // a Mac app has no such variant
+      // A Catalyst app's Mac destinations all carry the variant: the named platform finds one, the generic one
+      // only with the variant.
+      if (plan.scenario.macCatalyst && variant.empty() && key == "generic/platform") return false;
+    }
     if (key != "id") continue;
     if (value == kMacIdentifier) return plan.scenario.supportsMac;
     bool found = false;
@@ -242,10 +256,10 @@ void checkDestination(const BuildPlan& plan, const Arguments& args, bool showing
   if (!args.destination) return;
   const World world = World::load(*plan.context);
   if (destinationExists(plan, world, *args.destination)) return;
+  // As xcodebuild echoes it: KEY:VALUE, a generic platform as "generic:1, platform:".
   std::string specifier;
-  std::stringstream parts(*args.destination);
-  for (std::string part; std::getline(parts, part, ',');) {
-    if (auto equals = part.find('='); equals != std::string::npos) part[equals] = ':';
+  for (const auto& [key, value] : specifierParts(*args.destination)) {
+    const std::string part = key == "generic/platform" ? "generic:1, platform:" + value : key + ":" + value;
     specifier += (specifier.empty() ? "" : ", ") + part;
   }
   std::string message = std::string(showingSettings ? "Could not configure request to show build settings: " : "") +
@@ -267,10 +281,11 @@ std::string firstDestination(const BuildPlan& plan) {
   return destinations.front().specifier;
 }
 
-void checkScheme(const BuildPlan& plan, bool needed) {
+// Every action on a workspace names a scheme; a scheme named, even an empty name, must be one of the container's.
+void checkScheme(const BuildPlan& plan, const Arguments& args) {
   const char* kind = plan.container.workspace ? "workspace" : "project";
-  if (plan.scheme.empty()) {
-    if (needed && plan.container.workspace) {
+  if (!args.scheme) {
+    if (plan.container.workspace) {
       xcodebuildError("If you specify a workspace then you must also specify a scheme. Use -list to see the schemes in this workspace.",
                       kXcodebuildUsage);
     }
@@ -311,7 +326,7 @@ int listing(const BuildPlan& plan) {
 
 int showBuildSettings(const BuildPlan& plan, const Arguments& args) {
   if (!args.json) throw ToolError("fake-xcode: xcodebuild -showBuildSettings is answered only with -json", kUsage);
-  checkScheme(plan, true);
+  checkScheme(plan, args);
   checkDestination(plan, args, true);
   if (!replay(plan.scenario.showBuildSettings)) return 0;
   if (plan.scenario.showBuildSettings.exitStatus != 0) return plan.scenario.showBuildSettings.exitStatus;
@@ -383,20 +398,18 @@ int runXcodebuild(const Context& context, const std::vector<std::string>& rawArg
     }
   }
   // Scheme and destination are checked before any action runs, so `clean build` to a missing simulator cleans
-  // nothing. Resolving a workspace's packages needs a scheme as building does.
+  // nothing. Resolving and cleaning a workspace need a scheme as building does.
   const auto any = [&](std::initializer_list<const char*> names) {
     return std::any_of(actions.begin(), actions.end(), [&](const std::string& action) {
       return std::find(names.begin(), names.end(), action) != names.end();
     });
   };
   Arguments effective = args;
-  if (any({"build", "archive", "resolve"})) {
-    const BuildPlan plan = planOf(context, args, "build");
-    checkScheme(plan, true);
-    if (any({"build", "archive"})) {
-      checkDestination(plan, args, false);
-      if (!args.destination) effective.destination = firstDestination(plan);
-    }
+  const BuildPlan plan = planOf(context, args, "build");
+  checkScheme(plan, args);
+  if (any({"build", "archive"})) {
+    checkDestination(plan, args, false);
+    if (!args.destination) effective.destination = firstDestination(plan);
   }
   ProcessRegistration registration(context, "xcodebuild");
   for (const auto& action : actions) {

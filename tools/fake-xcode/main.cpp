@@ -38,9 +38,18 @@ int dispatch(const Context& context) {
 //   world ROOT     prints the tool root's world.json, seeding it first when needed
 //   reap ROOT      SIGKILLs every process still registered in the tool root and every booted simulator's process
 //                  tree (a test tidying up after itself)
+//   start-mac-app ROOT EXECUTABLE
+//                  runs EXECUTABLE, as given, as a Mac app's process (MacApp.h) and prints its pid: what an app
+//                  starts of its own, such as a helper beside its executable
 int runOwnCommand(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "helper") return runHelper(argc - 2, argv + 2);
+  if (command == "start-mac-app" && argc == 4) {
+    const int pid = startMacApp(Context::forRoot(argv[2]), argv[3], {});
+    if (pid == 0) return kBadState;
+    writeOut(std::to_string(pid) + "\n");
+    return 0;
+  }
   if ((command == "world" || command == "reap") && argc == 3) {
     const Context context = Context::forRoot(argv[2]);
     if (command == "world") {
@@ -56,7 +65,8 @@ int runOwnCommand(int argc, char** argv) {
     }
     return 0;
   }
-  writeErr("usage: fake-xcode helper ... | fake-xcode world ROOT | fake-xcode reap ROOT\n");
+  writeErr("usage: fake-xcode helper ... | fake-xcode world ROOT | fake-xcode reap ROOT | "
+           "fake-xcode start-mac-app ROOT EXECUTABLE\n");
   return kUsage;
 }
 
