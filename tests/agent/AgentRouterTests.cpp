@@ -394,7 +394,7 @@ TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
   EXPECT_EQ((*answer)->status, 202);
   EXPECT_EQ(bodyJSON(**answer)["phase"], "building");
   EXPECT_EQ(h.project(shopID).project.destinationUDID, "DEV-UNPLUGGED");
-  EXPECT_EQ(*held.builds, 1);
+  EXPECT_TRUE(h.pumpUntil([&] { return *held.builds == 1; }));
 }
 
 TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {
