@@ -256,46 +256,37 @@ TEST(Shell, CaptureCancelledBeforeStartStillStartsThenTerminatesTheTool) {
   EXPECT_TRUE(hasNoChildren()) << "the terminated tool was reaped";
 }
 
+// A stop while the tool runs ends it, and the caller gets what it left. A wedged tool outlives SIGTERM: it is killed
+// after a short grace, so the stopped caller still gets its answer.
 TEST(Shell, CaptureCancelledWhileRunningReturnsWhatTheToolLeft) {
-  corvale::testing::TemporaryFolder temp;
-  const auto ready = temp / "ready";
-  std::stop_source stop;
-  std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
-  std::thread waiting([&] {
-    result = Shell::capture(fakeXcode, helper({"pid", "touch", ready.string(), "wait-signal"}), std::nullopt,
-                            stop.get_token());
-  });
-  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
-  stop.request_stop();
-  waiting.join();
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;  // helper commands before the common ones
+    int endedBy;
+  };
+  for (const Case& c : {Case{"a tool that ends on SIGTERM", {}, SIGTERM},
+                        Case{"a tool that outlives SIGTERM", {"ignore-term"}, SIGKILL}}) {
+    SCOPED_TRACE(c.name);
+    corvale::testing::TemporaryFolder temp;
+    const auto ready = temp / "ready";
+    std::vector<std::string> commands = c.first;
+    commands.insert(commands.end(), {"pid", "touch", ready.string(), "wait-signal"});
+    std::stop_source stop;
+    std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
+    std::thread waiting([&] { result = Shell::capture(fakeXcode, helper(commands), std::nullopt, stop.get_token()); });
+    const bool started = eventually([&] { return fs::exists(ready); });
+    stop.request_stop();
+    waiting.join();
+    ASSERT_TRUE(started);
 
-  ASSERT_TRUE(result && result->hasValue());
-  const auto& captured = result->value();
-  EXPECT_EQ(captured.exitCode, SIGTERM);
-  const pid_t pid = std::stoi(captured.output);
-  EXPECT_EQ(captured.output, std::to_string(pid) + "\n");
-  EXPECT_TRUE(isGone(pid));
-  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
-}
-
-// A wedged tool outlives SIGTERM: it is killed after a short grace, so the stopped caller still gets its answer.
-TEST(Shell, CaptureStoppedKillsAToolThatOutlivesSIGTERM) {
-  corvale::testing::TemporaryFolder temp;
-  const auto ready = temp / "ready";
-  std::stop_source stop;
-  std::optional<Result<Shell::CommandResult, Shell::LaunchError>> result;
-  std::thread waiting([&] {
-    result = Shell::capture(fakeXcode, helper({"ignore-term", "pid", "touch", ready.string(), "wait-signal"}),
-                            std::nullopt, stop.get_token());
-  });
-  ASSERT_TRUE(eventually([&] { return fs::exists(ready); }));
-  stop.request_stop();
-  waiting.join();
-
-  ASSERT_TRUE(result && result->hasValue());
-  EXPECT_EQ(result->value().exitCode, SIGKILL);
-  EXPECT_TRUE(isGone(std::stoi(result->value().output)));
-  EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+    ASSERT_TRUE(result && result->hasValue());
+    const auto& captured = result->value();
+    EXPECT_EQ(captured.exitCode, c.endedBy);
+    const pid_t pid = std::stoi(captured.output);
+    EXPECT_EQ(captured.output, std::to_string(pid) + "\n");
+    EXPECT_TRUE(isGone(pid));
+    EXPECT_EQ(ProcessRegistry::shared().count(), 0u);
+  }
 }
 
 TEST(Shell, StoppingToListenTerminatesTheStreamedTool) {
