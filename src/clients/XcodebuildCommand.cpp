@@ -67,7 +67,7 @@ std::optional<std::string> genericDestination(const BuildSettingsParser::Setting
     std::string destination = std::string("generic/platform=") + platform;
     // A Catalyst app's Mac destinations all carry the variant; xcodebuild finds none for the bare platform.
     const auto catalyst = productSettings.find("IS_MACCATALYST");
-    if (destination.ends_with("macOS") && catalyst != productSettings.end() && catalyst->second == "YES")
+    if (platformName->second == "macosx" && catalyst != productSettings.end() && catalyst->second == "YES")
       destination += ",variant=Mac Catalyst";
     return destination;
   }
