@@ -59,19 +59,16 @@ std::optional<Holder> readHolder(const fs::path& file) {
   return holder;
 }
 
-// Removes the very file that was read, and only while nobody holds it: a live holder keeps the file's own locks
-// (flock, and fcntl for network volumes, as Qt takes them) for its whole life. Removed through the locked file, so
-// no file another launch made meanwhile under the same name can be the one removed.
+// Removes the very file that was read, and only while nobody holds it: a live holder keeps a flock on the file for its
+// whole life, as QLockFile takes it. The flock alone decides: where flock and fcntl locks share one list (macOS, the
+// BSDs), an fcntl lock taken beside our own flock would be refused by it. Removed through the locked file, so no
+// file another launch made meanwhile under the same name can be the one removed.
 bool removeUnheld(const fs::path& file, const Holder& seen) {
   UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
   struct stat status {};
   if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_dev != seen.device || status.st_ino != seen.inode)
     return false;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  if (::fcntl(fd.get(), F_SETLK, &range) != 0) return false;
   struct stat named {};
   if (::stat(file.c_str(), &named) != 0 || named.st_dev != seen.device || named.st_ino != seen.inode) return false;
   return ::unlink(file.c_str()) == 0;

@@ -200,5 +200,32 @@ TEST_F(StorageLockTakeover, ABusyGuardLeavesTheLockFileAlone) {
   EXPECT_TRUE(heldByThisProcess());
 }
 
+#if defined(__linux__)
+// A POSIX record lock is no holder's: Corvale's lock is a flock. Where the two kinds share one list (macOS), such a
+// lock refuses the flock too and the file is rightly left alone; Linux keeps them apart. Held through its own open
+// file, so nothing the takeover opens or closes drops it.
+TEST_F(StorageLockTakeover, AStaleLockFileUnderARecordLockNobodyFlockedIsTakenOver) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const std::vector<Case> cases = {{"another machine's", anotherMachinesLock}, {"an empty one, old enough", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeLockFile(c.content);
+    UniqueFd recordHolder(::open(lockFile.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(recordHolder);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(recordHolder.get(), F_OFD_SETLK, &range), 0);
+
+    StorageLock lock(paths, [&] { return written + std::chrono::hours(1); });
+    EXPECT_FALSE(lock.isHeldElsewhere());
+    EXPECT_TRUE(heldByThisProcess());
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace corvale
