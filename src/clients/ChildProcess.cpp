@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__APPLE__)
+#include <sys/event.h>
 #include <util.h>
 #else
 #include <pty.h>
@@ -31,6 +32,8 @@ constexpr auto drainGrace = std::chrono::milliseconds(100);
 // More than any pipe holds: the tool's own unread output is always taken whole.
 constexpr std::size_t drainAtLeast = std::size_t{2} << 20;
 constexpr std::size_t readSize = std::size_t{64} << 10;
+// Where only waitid can tell an exit and it reports a stop too, how often a stopped tool is asked again.
+constexpr auto stoppedToolPoll = std::chrono::milliseconds(50);
 
 int makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
   int fds[2];
@@ -109,6 +112,37 @@ struct SpawnAttributes {
   ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
 };
 
+// Returns once `pid`, a child of this process, has exited, without reaping it; at once when it can't be waited for
+// (already reaped by someone else), which the reaping then reports.
+void waitForExit(pid_t pid) {
+#if defined(__APPLE__)
+  // A Mac's waitid reports a stop or a continue even when asked only for exits; NOTE_EXIT fires on the exit alone.
+  UniqueFd queue(::kqueue());
+  if (queue) {
+    struct kevent change {}, event {};
+    EV_SET(&change, static_cast<uintptr_t>(pid), EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
+    for (;;) {
+      const int n = ::kevent(queue.get(), &change, 1, &event, 1, nullptr);
+      if (n < 0 && errno == EINTR) continue;
+      // ESRCH: it has exited already and waits to be reaped.
+      if (n > 0 && (!(event.flags & EV_ERROR) || event.data == ESRCH)) return;
+      if (n < 0 && errno == ESRCH) return;
+      break;  // the exit can't be watched so: waitid below
+    }
+  }
+#endif
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (info.si_code == CLD_EXITED || info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) return;
+    // A stop reported as if it were an exit: asking again at once would spin for as long as the tool stays stopped.
+    std::this_thread::sleep_for(stoppedToolPoll);
+  }
+}
+
 }  // namespace
 
 Result<std::shared_ptr<ChildProcess>, int> ChildProcess::spawn(const std::string& executable,
@@ -179,10 +213,9 @@ void ChildProcess::kill() {
 }
 
 void ChildProcess::waitAndReap() {
-  // Wait for the exit without reaping, then reap under the mutex.
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-  }
+  // Wait for the exit without reaping, then reap under the mutex: a tool merely stopped must not hold the mutex
+  // that terminate() and kill() need.
+  waitForExit(m_pid);
   std::lock_guard lock(m_mutex);
   int status = 0;
   pid_t reaped;

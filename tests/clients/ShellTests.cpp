@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -294,6 +295,29 @@ TEST(Shell, StoppingToListenTerminatesTheStreamedTool) {
   auto first = stream.next();
   ASSERT_TRUE(first);
   const pid_t pid = std::stoi(std::get<BuildEvent::Output>(first->value).line);
+  stream.cancel();
+  EXPECT_TRUE(eventually([&] { return isGone(pid) && ProcessRegistry::shared().count() == 0; }));
+}
+
+// The state letter of a process as the kernel shows it ('T' while stopped).
+char stateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto name = text.rfind(')');
+  return name == std::string::npos || name + 2 >= text.size() ? '?' : text[name + 2];
+}
+
+// A tool stopped once and continued (its caller suspended in a terminal, then resumed) still ends at once on a stop.
+TEST(Shell, AToolStoppedAndContinuedIsStillEndedAtOnce) {
+  auto stream = Shell::stream(fakeXcode, helper({"pid", "wait-signal"}));
+  auto first = stream.next();
+  ASSERT_TRUE(first);
+  const pid_t pid = std::stoi(std::get<BuildEvent::Output>(first->value).line);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(eventually([&] { return stateOf(pid) == 'T'; }));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(eventually([&] { return stateOf(pid) != 'T'; }));
+
   stream.cancel();
   EXPECT_TRUE(eventually([&] { return isGone(pid) && ProcessRegistry::shared().count() == 0; }));
 }
