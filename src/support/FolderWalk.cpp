@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace corvale {
 
 namespace {
@@ -27,6 +29,16 @@ struct Listing {
   int level = 0;
 };
 
+// A Mac hides some entries by a file flag, not by a dot (~/Library among them).
+bool hiddenByFlag([[maybe_unused]] const std::filesystem::path& path) {
+#ifdef UF_HIDDEN
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && (status.st_flags & UF_HIDDEN) != 0;
+#else
+  return false;
+#endif
+}
+
 // The visible entries of a folder in name order; nothing when it can't be listed.
 std::optional<Listing> list(const std::filesystem::path& folder, int level) {
   std::error_code error;
@@ -37,7 +49,7 @@ std::optional<Listing> list(const std::filesystem::path& folder, int level) {
   for (const std::filesystem::directory_iterator end; iterator != end; iterator.increment(error)) {
     if (error) break;
     const auto& path = iterator->path();
-    if (path.filename().string().starts_with('.')) continue;
+    if (path.filename().string().starts_with('.') || hiddenByFlag(path)) continue;
     listing.entries.push_back(path);
   }
   std::sort(listing.entries.begin(), listing.entries.end());
