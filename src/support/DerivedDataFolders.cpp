@@ -3,7 +3,11 @@
 #include "support/PropertyList.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 namespace corvale {
 
@@ -42,16 +46,46 @@ fs::path canonicalForm(const fs::path& path) {
   return canonical;
 }
 
+// Nothing when `text` isn't UTF-8: its replacement characters would make different names equal.
+std::optional<icu::UnicodeString> unicodeOf(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string back;
+  if (unicode.toUTF8String(back) != text) return std::nullopt;
+  return unicode;
+}
+
+// A Mac's file systems ignore Unicode normalization, and a name may reach the disk decomposed while the same name
+// typed or cloned is composed: names compare in the composed form. Text that isn't UTF-8 compares by its bytes.
+std::string composed(std::string_view text) {
+  auto unicode = unicodeOf(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (!unicode || U_FAILURE(status)) return std::string(text);
+  const icu::UnicodeString normalized = nfc->normalize(*unicode, status);
+  std::string result;
+  return U_SUCCESS(status) ? normalized.toUTF8String(result) : std::string(text);
+}
+
+std::string caseFolded(const std::string& text) {
+  auto unicode = unicodeOf(text);
+  if (!unicode) return text;
+  std::string result;
+  return unicode->foldCase().toUTF8String(result);
+}
+
+bool samePath(const fs::path& a, const fs::path& b) { return composed(a.string()) == composed(b.string()); }
+
 // Xcode records in the folder's info.plist which workspace it belongs to, so two same-named projects in different
-// folders stay apart. A project bundle built through its inner workspace is still the same project.
-bool belongsElsewhere(const fs::path& folder, const fs::path& bundle) {
+// folders stay apart. A project bundle built through its inner workspace is still the same project. Nothing when
+// the folder records none.
+std::optional<bool> recordedAsOwn(const fs::path& folder, const fs::path& bundle) {
   const auto info = PropertyList::readDictionary(folder / "info.plist");
-  if (!info) return false;
+  if (!info) return std::nullopt;
   const auto entry = info->find("WorkspacePath");
-  if (entry == info->end() || !entry->second.string()) return false;
+  if (entry == info->end() || !entry->second.string()) return std::nullopt;
   const fs::path recorded = canonicalForm(*entry->second.string());
   const fs::path own = canonicalForm(bundle);
-  return recorded != own && recorded != canonicalForm(own / "project.xcworkspace");
+  return samePath(recorded, own) || samePath(recorded, canonicalForm(own / "project.xcworkspace"));
 }
 
 std::string bundlePath(const Project& project) {
@@ -64,14 +98,25 @@ std::string bundlePath(const Project& project) {
 
 std::vector<fs::path> derivedDataFolders(const Project& project, const fs::path& derivedData) {
   const std::string bundle = bundlePath(project);
-  const std::string prefix = folderStem(fs::path(bundle).stem().string()) + "-";
+  const std::string stem = composed(folderStem(fs::path(bundle).stem().string()));
+  const std::string foldedStem = caseFolded(stem);
 
   std::vector<fs::path> folders;
   std::error_code error;
   for (fs::directory_iterator it(derivedData, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix) || !isXcodeHash(std::string_view(name).substr(prefix.size()))) continue;
-    if (belongsElsewhere(it->path(), bundle)) continue;
+    // "<stem>-<hash>"
+    if (name.size() <= hashLength + 1 || name[name.size() - hashLength - 1] != '-' ||
+        !isXcodeHash(std::string_view(name).substr(name.size() - hashLength)))
+      continue;
+    const std::string named = composed(std::string_view(name).substr(0, name.size() - hashLength - 1));
+    if (named == stem) {
+      if (recordedAsOwn(it->path(), bundle) == false) continue;
+    } else {
+      // The volume may ignore case too, but a folder told apart by case alone is taken only when it records this
+      // very project: Clear DerivedData must never remove more than it used to.
+      if (caseFolded(named) != foldedStem || recordedAsOwn(it->path(), bundle) != true) continue;
+    }
     folders.push_back(it->path());
   }
   return folders;
