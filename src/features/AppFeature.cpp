@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 namespace corvale {
 
 using Action = AppFeature::Action;
@@ -20,6 +24,14 @@ std::string filePath(const std::filesystem::path& url) {
   std::string path = url.string();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Where a path leads, links and other spellings resolved; nothing when it leads nowhere.
+std::optional<std::filesystem::path> resolved(const std::string& path) {
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return canonical;
 }
 
 }  // namespace
@@ -98,10 +110,12 @@ Effect<Action> AppFeature::on(State& state, const ProjectsPicked& picked) const 
     project.name = std::filesystem::path(path).stem().string();
     project.path = path;
     project.configuration = "Debug";
+    // One project reached through a link is still one project; the path is saved as it was picked.
+    const auto leadsTo = resolved(path);
     // The check and the append share one lock, so a path is never saved twice.
     bool added = state.savedProjects.withLock([&](IdentifiedVector<Project>& saved) {
       for (const auto& existing : saved)
-        if (existing.path == path) return false;
+        if (existing.path == path || (leadsTo && resolved(existing.path) == leadsTo)) return false;
       project.id = m_uuid();
       return saved.append(project);
     });

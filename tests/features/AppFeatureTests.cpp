@@ -59,6 +59,34 @@ TEST(AppFeature, PickedProjectsAreAddedOncePerPathAndTheLastAddedIsSelected) {
   EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{old, shop, tools}));
 }
 
+// A Mac compares names on disk as its file system does; one project reached through a linked folder is one project.
+TEST(AppFeature, AProjectPickedAgainThroughALinkedFolderIsNotAddedTwice) {
+  AppHarness h;
+  const auto work = h.home.folder("work");
+  h.home.folder("work/Shop.xcodeproj");
+  std::filesystem::create_directory_symlink(work, h.home / "linked");
+  auto store = h.store(h.state({}));
+
+  Project shop{.id = AppHarness::id(0), .name = "Shop", .path = (work / "Shop.xcodeproj").string(), .configuration = "Debug"};
+  store->send(AF::ProjectsPicked{{shop.path, h.home / "linked/Shop.xcodeproj", h.home / "linked/../work/Shop.xcodeproj/"}},
+              [&](AF::State& s) {
+                s.projects.append(h.projectState(shop));
+                s.selectedProjectID = shop.id;
+              });
+  store->receive(iconLookup(shop.id));
+  store->receive(noIconFound(shop.id));
+  // A path that leads nowhere is told apart by its text alone.
+  Project gone{.id = AppHarness::id(1), .name = "Shop", .path = (h.home / "gone/Shop.xcodeproj").string(), .configuration = "Debug"};
+  store->send(AF::ProjectsPicked{{gone.path, gone.path}}, [&](AF::State& s) {
+    s.projects.append(h.projectState(gone));
+    s.selectedProjectID = gone.id;
+  });
+  store->receive(iconLookup(gone.id));
+  store->receive(noIconFound(gone.id));
+  store->finish();
+  EXPECT_EQ(savedOnDisk(h), (std::vector<Project>{shop, gone}));
+}
+
 TEST(AppFeature, RemovingAProjectForgetsItDeletesItsLogAndMovesTheSelectionOnlyWhenItWasSelected) {
   Project a = AppHarness::project(1, "A"), b = AppHarness::project(2, "B"), c = AppHarness::project(3, "C");
   struct Case {
