@@ -69,11 +69,21 @@ void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std:
 
 // The generic device of the platform the app is built for at the project's destination: what the scheme builds
 // decides, not the destination picked (the Mac is offered for every project, and a device may be an Apple TV).
-// Nothing when the settings can't be read; the archive then goes by the destination.
+// xcodebuild refuses to read them for a destination it can't find (a device unplugged since it was picked), and the
+// archive needs no device: then they are read without one, for the scheme's own platform. Nothing when the settings
+// can't be read either way; the archive then goes by the destination.
 std::optional<std::string> archiveDestination(const ToolPaths& tools, const Project& project, std::stop_token token) {
   if (!project.scheme) return std::nullopt;
-  auto output =
-      succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(project), std::nullopt, token));
+  auto read = [&](const Project& of) {
+    return Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(of), std::nullopt, token);
+  };
+  auto result = read(project);
+  if (result && result->exitCode != 0 && project.destinationUDID && !token.stop_requested()) {
+    Project anywhere = project;
+    anywhere.destinationUDID.reset();
+    result = read(anywhere);
+  }
+  auto output = succeeded(std::move(result));
   if (!output) return std::nullopt;
   auto settings = BuildSettingsParser::productSettings(*output);
   return settings ? XcodebuildCommand::genericDestination(*settings) : std::nullopt;
