@@ -9,12 +9,14 @@
 #include "models/Project.h"
 #include "models/ProjectListing.h"
 #include "models/Toolchain.h"
+#include "runtime/Clock.h"
 #include "runtime/EventStream.h"
 #include "runtime/Result.h"
 #include "support/Paths.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -59,7 +61,8 @@ struct XcodeClient {
   std::function<Result<Done, XcodeError>(const std::string& appPath, std::stop_token)> launchMacApp;
 
   // The tools under `tools`, the user's folders under `paths`.
-  static XcodeClient live(ToolPaths tools, Paths paths);
+  // `clock` paces the waits around a Mac app's launch.
+  static XcodeClient live(ToolPaths tools, Paths paths, std::shared_ptr<Clock> clock = std::make_shared<LiveClock>());
   // Every operation reports an unimplemented dependency when called and fails.
   static XcodeClient test();
 };

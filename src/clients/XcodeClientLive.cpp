@@ -47,11 +47,12 @@ std::string literalPattern(std::string_view text) {
 // first: by the full path of its executable, which begins its command line. Never by name: another copy of the app
 // elsewhere, or a helper beside its executable, keeps running. macOS starts the app by its resolved path, so a
 // build folder reached through a link (/tmp is /private/tmp) is matched under both spellings. Killed, so an app
-// that ignores SIGTERM can't stay to be brought forward; `open` waits until it is gone.
-void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std::stop_token token) {
+// that ignores SIGTERM can't stay to be brought forward; `open` waits until it is gone. True when an instance was
+// ended.
+bool endRunningInstance(const ToolPaths& tools, Clock& clock, const std::string& appPath, std::stop_token token) {
   const auto info = PropertyList::read(std::filesystem::path(appPath) / "Contents/Info.plist");
   const PlistValue* name = info ? info->find("CFBundleExecutable") : nullptr;
-  if (!name || !name->string() || name->string()->empty()) return;
+  if (!name || !name->string() || name->string()->empty()) return false;
   const std::string executable = "/Contents/MacOS/" + *name->string();
   std::string spellings = literalPattern(appPath + executable);
   std::error_code error;
@@ -59,21 +60,31 @@ void endRunningInstance(const ToolPaths& tools, const std::string& appPath, std:
   if (!error && resolved.string() != appPath) spellings += "|" + literalPattern(resolved.string() + executable);
   const std::string pattern = "^(" + spellings + ")( |$)";
   auto killed = Shell::capture(tools.pkill(), {"-9", "-f", pattern}, std::nullopt, token);
-  if (!killed || killed->exitCode != 0) return;
-  LiveClock clock;
+  if (!killed || killed->exitCode != 0) return false;
   for (int poll = 0; poll < 250; ++poll) {  // 5 s: a killed process is gone well before
     auto found = Shell::capture(tools.pgrep(), {"-f", pattern}, std::nullopt, token);
-    if (!found || found->exitCode != 0 || !clock.sleepFor(std::chrono::milliseconds(20), token)) return;
+    if (!found || found->exitCode != 0 || !clock.sleepFor(std::chrono::milliseconds(20), token)) break;
   }
+  return true;
 }
 
 // The generic device of the platform the app is built for at the project's destination: what the scheme builds
 // decides, not the destination picked (the Mac is offered for every project, and a device may be an Apple TV).
-// Nothing when the settings can't be read; the archive then goes by the destination.
+// xcodebuild refuses to read them for a destination it can't find (a device unplugged since it was picked), and the
+// archive needs no device: then they are read without one, for the scheme's own platform. Nothing when the settings
+// can't be read either way; the archive then goes by the destination.
 std::optional<std::string> archiveDestination(const ToolPaths& tools, const Project& project, std::stop_token token) {
   if (!project.scheme) return std::nullopt;
-  auto output =
-      succeeded(Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(project), std::nullopt, token));
+  auto read = [&](const Project& of) {
+    return Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(of), std::nullopt, token);
+  };
+  auto result = read(project);
+  if (result && result->exitCode != 0 && project.destinationUDID && !token.stop_requested()) {
+    Project anywhere = project;
+    anywhere.destinationUDID.reset();
+    result = read(anywhere);
+  }
+  auto output = succeeded(std::move(result));
   if (!output) return std::nullopt;
   auto settings = BuildSettingsParser::productSettings(*output);
   return settings ? XcodebuildCommand::genericDestination(*settings) : std::nullopt;
@@ -81,7 +92,7 @@ std::optional<std::string> archiveDestination(const ToolPaths& tools, const Proj
 
 }  // namespace
 
-XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
+XcodeClient XcodeClient::live(ToolPaths tools, Paths paths, std::shared_ptr<Clock> clock) {
   XcodeClient client;
 
   client.toolchain = [tools](std::stop_token token) {
@@ -154,11 +165,16 @@ XcodeClient XcodeClient::live(ToolPaths tools, Paths paths) {
   };
 
   // Unlike the other openings, a refusal matters here: the run would otherwise report an app that never started.
-  client.launchMacApp = [tools](const std::string& appPath, std::stop_token token) -> Result<Done, XcodeError> {
-    endRunningInstance(tools, appPath, token);
-    auto result = Shell::capture(tools.open(), {appPath}, std::nullopt, token);
-    if (result && result->exitCode != 0) return Failure{XcodeError::openFailed(std::move(result->output))};
-    return launched(result);
+  // LaunchServices learns of an ended instance's death on its own time and may refuse the bundle until then
+  // (error -600), so once an instance was ended a refusal is tried again.
+  client.launchMacApp = [tools, clock](const std::string& appPath, std::stop_token token) -> Result<Done, XcodeError> {
+    const bool ended = endRunningInstance(tools, *clock, appPath, token);
+    for (int attempt = 1;; ++attempt) {
+      auto result = Shell::capture(tools.open(), {appPath}, std::nullopt, token);
+      if (!result || result->exitCode == 0) return launched(result);
+      if (!ended || attempt == 3 || !clock->sleepFor(std::chrono::milliseconds(500), token))
+        return Failure{XcodeError::openFailed(std::move(result->output))};
+    }
   };
 
   return client;

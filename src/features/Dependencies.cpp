@@ -39,7 +39,7 @@ Dependencies Dependencies::live() {
   deps.localTime = systemLocalTime();
   deps.paths = Paths::live();
   deps.tools = ToolPaths::live();
-  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths);
+  deps.xcodeClient = XcodeClient::live(deps.tools, deps.paths, deps.clock);
   deps.simulatorClient = SimulatorClient::live(deps.tools);
   deps.deviceClient = DeviceClient::live(deps.tools);
   deps.slimClient = SlimClient::live(deps.tools, {}, deps.clock);

@@ -367,6 +367,31 @@ TEST_F(XcodeClientLive, LaunchingAMacAppThroughALinkedFolderEndsTheInstanceAndSp
   EXPECT_EQ(fake.pids("^" + helper.string() + "$"), std::vector<int>{helperPid});
 }
 
+// LaunchServices learns of the ended instance's death on its own time, so an `open` right after it may be refused
+// (error -600): it is tried again, three times at most.
+TEST_F(XcodeClientLive, ASecondLaunchOpensAgainWhileLaunchServicesStillKnowsTheEndedInstance) {
+  // A name of its own: pgrep sees the apps of every tool root, and another test counts its Shop's.
+  const fs::path app = FakeXcode::writeMacApp(fake.home() / "Build", "Tally", "Tally");
+  const std::vector<std::string> refusal{"_LSOpenURLsWithCompletionHandler() failed for the application " + app.string() +
+                                         " with error -600."};
+  ASSERT_TRUE(client.launchMacApp(app.string(), {}));
+  fake.failTimes("open", {app.string()}, 1, 1, refusal);
+  auto second = client.launchMacApp(app.string(), {});
+  ASSERT_TRUE(second) << second.error().description();
+  EXPECT_EQ(fake.calls("open", {app.string()}).size(), 3u);
+  const auto opened = fake.world().at("opened");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_FALSE(opened[1].at("activated"));
+  EXPECT_EQ(fake.pids("^" + (app / "Contents/MacOS/Tally").string() + "$"), std::vector<int>{opened[1].at("pid")});
+
+  fake.clearCalls();
+  fake.failTimes("open", {app.string()}, 3, 1, refusal);
+  auto refused = client.launchMacApp(app.string(), {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().description(), "open failed:\n" + refusal[0]);
+  EXPECT_EQ(fake.calls("open", {app.string()}).size(), 3u);
+}
+
 // open refuses a built Mac app that is damaged, too new or gone. Only the run's launch reports it; opening Xcode, a
 // file or an archive still notices only a tool that could not be started.
 TEST_F(XcodeClientLive, OnlyLaunchingAMacAppReportsWhatOpenRefused) {
@@ -378,6 +403,7 @@ TEST_F(XcodeClientLive, OnlyLaunchingAMacAppReportsWhatOpenRefused) {
   ASSERT_FALSE(launched);
   EXPECT_EQ(launched.error().kind, XcodeError::Kind::openFailed);
   EXPECT_EQ(launched.error().description(), "open failed:\nThe file /DD/SyncUps.app does not exist.");
+  EXPECT_EQ(fake.calls("open", {"/DD/SyncUps.app"}).size(), 1u) << "no instance was ended, so nothing waits to be forgotten";
 }
 
 TEST(XcodeClientLiveWithoutTools, LaunchFailuresAreReported) {

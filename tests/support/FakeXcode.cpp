@@ -201,8 +201,8 @@ void FakeXcode::hang(const std::string& tool, const std::vector<std::string>& le
 }
 
 void FakeXcode::failTimes(const std::string& tool, const std::vector<std::string>& leadingArgs, int times,
-                          int exitStatus) {
-  addFault({{"tool", tool}, {"args", leadingArgs}, {"exitStatus", exitStatus}, {"times", times}});
+                          int exitStatus, const std::vector<std::string>& output) {
+  addFault({{"tool", tool}, {"args", leadingArgs}, {"output", output}, {"exitStatus", exitStatus}, {"times", times}});
 }
 
 void FakeXcode::slow(const std::string& tool, const std::vector<std::string>& leadingArgs, int milliseconds) {

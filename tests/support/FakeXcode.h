@@ -104,7 +104,8 @@ class FakeXcode {
   void answer(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output);
   void hang(const std::string& tool, const std::vector<std::string>& leadingArgs, const std::vector<std::string>& output = {});
   // Like fail(), for the next `times` matching calls only.
-  void failTimes(const std::string& tool, const std::vector<std::string>& leadingArgs, int times, int exitStatus = 1);
+  void failTimes(const std::string& tool, const std::vector<std::string>& leadingArgs, int times, int exitStatus = 1,
+                 const std::vector<std::string>& output = {});
   // Matching calls wait this long, then answer as usual.
   void slow(const std::string& tool, const std::vector<std::string>& leadingArgs, int milliseconds);
   // Calls of `tool` with these leading arguments do their normal work on the simulator they name, after which

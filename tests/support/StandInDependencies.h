@@ -16,7 +16,7 @@ inline Dependencies standInDependencies(const FakeXcode& fake) {
   d.tools = fake.toolPaths();
   d.clock = std::make_shared<LiveClock>();
   d.date = [] { return std::chrono::system_clock::now(); };
-  d.xcodeClient = XcodeClient::live(d.tools, d.paths);
+  d.xcodeClient = XcodeClient::live(d.tools, d.paths, d.clock);
   d.simulatorClient = SimulatorClient::live(d.tools);
   d.deviceClient = DeviceClient::live(d.tools);
   d.resetClient = ResetClient::live(d.tools, d.paths);

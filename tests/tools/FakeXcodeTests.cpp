@@ -463,6 +463,33 @@ TEST(FakeXcodeTests, ADestinationThatNamesNothingFailsAsXcodebuildDoes) {
             70);
 }
 
+// A Mac-only project lists no iOS destination and refuses every one, as xcodebuild does; read without a destination
+// its settings are the Mac's, the only platform it builds for.
+TEST(FakeXcodeTests, AProjectWithoutAnIOSTargetRefusesEveryIOSDestination) {
+  FakeXcode fake;
+  fake.setScenario("macOnly");
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  const std::string container = (project / "SyncUps.xcodeproj").string();
+  const std::vector<std::string> settings{"xcodebuild", "-showBuildSettings", "-json", "-project", container, "-scheme", "SyncUps"};
+  const std::string iPhone = fake.world().at("physicalDevices").at(0).at("identifier");
+  for (const std::string& destination :
+       std::vector<std::string>{"generic/platform=iOS", "generic/platform=iOS Simulator", "platform=iOS Simulator,name=iPhone 16 Pro",
+                                "id=" + fake.simulator("iPhone 16 Pro").udid, "id=" + iPhone}) {
+    SCOPED_TRACE(destination);
+    auto args = settings;
+    args.insert(args.end(), {"-destination", destination});
+    auto run = fake.run("xcrun", args);
+    EXPECT_EQ(run.exitStatus, 70);
+    EXPECT_THAT(run.output, ::testing::EndsWith("Available destinations for the \"SyncUps\" scheme:\n"
+                                                "\t\t{ platform:macOS, arch:arm64, id:00006000-0010000000000001, name:My Mac }\n"
+                                                "\t\t{ platform:macOS, name:Any Mac }\n"));
+  }
+  auto alone = fake.run("xcrun", settings);
+  ASSERT_EQ(alone.exitStatus, 0) << alone.output;
+  EXPECT_EQ(nlohmann::json::parse(alone.output)[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
+  EXPECT_EQ(settingsOf(fake, project, "generic/platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
+}
+
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   FakeXcode fake;
   const fs::path project = fake.copyProject("SyncUps");

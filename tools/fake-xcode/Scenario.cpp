@@ -121,9 +121,13 @@ Scenario loadScenario(const Context& context, const fs::path& containerPath, con
     }
     if (json.contains("configurations")) scenario.configurations = json["configurations"].get<std::vector<std::string>>();
     if (json.contains("project")) scenario.project = json["project"].get<std::string>();
-    for (const auto& platform : json.value("platforms", std::vector<std::string>{"iOS"})) {
-      if (platform == "macOS" || platform == "Mac Catalyst") scenario.supportsMac = true;
-      else if (platform != "iOS") bad(*file, "unknown platform \"" + platform + "\"");
+    const auto platforms = json.value("platforms", std::vector<std::string>{"iOS"});
+    if (platforms.empty()) bad(*file, "\"platforms\" names no platform");
+    scenario.supportsIOS = false;
+    for (const auto& platform : platforms) {
+      if (platform == "iOS") scenario.supportsIOS = true;
+      else if (platform == "macOS" || platform == "Mac Catalyst") scenario.supportsMac = true;
+      else bad(*file, "unknown platform \"" + platform + "\"");
       if (platform == "Mac Catalyst") scenario.macCatalyst = true;
     }
     scenario.versionsFromProjectFile = json.value("versionsFromProjectFile", false);

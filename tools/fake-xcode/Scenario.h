@@ -18,7 +18,9 @@ namespace fakexcode {
 //                                                    a scheme may be {"name": "A", "targets": ["A", "ATests"]}: what
 //                                                    it builds and shows, in that order; a bare name has every target
 //    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
-//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails;
+//    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails,
+//                                                    without "iOS" an iOS one (device, simulator or generic) does, and
+//                                                    settings read without a destination are the Mac's;
 //                                                    "Mac Catalyst" instead of "macOS": the iOS app built for the Mac,
 //                                                    whose Mac destinations carry that variant
 //    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first
@@ -68,6 +70,7 @@ struct Scenario {
   std::vector<Scheme> schemes;  // in xcodebuild's listing order
   std::vector<std::string> configurations;
   std::optional<std::string> project;
+  bool supportsIOS = true;
   bool supportsMac = false;
   bool macCatalyst = false;  // the Mac destinations are Mac Catalyst's
   bool versionsFromProjectFile = false;

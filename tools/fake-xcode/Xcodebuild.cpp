@@ -147,13 +147,14 @@ std::vector<std::pair<std::string, std::string>> specifierParts(const std::strin
   return parts;
 }
 
-std::string platformFor(const Context& context, const Arguments& args) {
+std::string platformFor(const Context& context, const Arguments& args, const Scenario& scenario) {
   if (args.sdk) {
     if (args.sdk->starts_with("iphonesimulator")) return "iphonesimulator";
     if (args.sdk->starts_with("macosx")) return "macosx";
     return "iphoneos";
   }
-  if (!args.destination) return "iphoneos";  // the target's own SDK, as xcodebuild does without a destination
+  // The target's own SDK, as xcodebuild does without a destination.
+  if (!args.destination) return scenario.supportsIOS ? "iphoneos" : "macosx";
   std::string platform = "iphoneos";
   for (const auto& [key, value] : specifierParts(*args.destination)) {
     if (key == "platform" || key == "generic/platform") {
@@ -177,7 +178,7 @@ BuildPlan planOf(const Context& context, const Arguments& args, std::string acti
   plan.action = std::move(action);
   plan.scheme = args.scheme.value_or("");
   plan.configuration = args.configuration.value_or(plan.action == "archive" ? "Release" : "Debug");
-  plan.platform = platformFor(context, args);
+  plan.platform = platformFor(context, args, plan.scenario);
   for (const auto& [key, value] : args.settings) plan.scenario.buildSettings[key] = value;
   return plan;
 }
@@ -188,32 +189,35 @@ struct Destination {
 };
 
 // The destinations a scheme of the stand-in's world can run on, in xcodebuild's listing shape and order: this Mac
-// when the project has a Mac target, connected devices, the generic ones, and available iOS simulators. A Mac
-// Catalyst app's Mac destinations carry its variant.
+// when the project has a Mac target, connected devices, the generic ones, and available iOS simulators; the iOS
+// ones only when the project has an iOS target. A Mac Catalyst app's Mac destinations carry its variant.
 std::vector<Destination> availableDestinations(const BuildPlan& plan, const World& world) {
   std::vector<Destination> destinations;
+  const bool iOS = plan.scenario.supportsIOS;
   const std::string variant = plan.scenario.macCatalyst ? "variant:Mac Catalyst, " : "";
   if (plan.scenario.supportsMac) {
     destinations.push_back({"{ platform:macOS, arch:arm64, " + variant + "id:" + std::string(kMacIdentifier) + ", name:My Mac }",
                             "id=" + std::string(kMacIdentifier)});
   }
   for (const auto& device : world.physicalDevices) {
-    if (!device.connected || device.platform != "iOS") continue;
+    if (!iOS || !device.connected || device.platform != "iOS") continue;
     destinations.push_back({"{ platform:iOS, arch:arm64, id:" + device.identifier + ", name:" + device.name + " }",
                             "id=" + device.identifier});
   }
-  destinations.push_back({"{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }",
-                          "generic/platform=iOS"});
-  destinations.push_back({"{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:"
-                          "placeholder, name:Any iOS Simulator Device }",
-                          "generic/platform=iOS Simulator"});
+  if (iOS) {
+    destinations.push_back({"{ platform:iOS, id:dvtdevice-DVTiPhonePlaceholder-iphoneos:placeholder, name:Any iOS Device }",
+                            "generic/platform=iOS"});
+    destinations.push_back({"{ platform:iOS Simulator, id:dvtdevice-DVTiOSDeviceSimulatorPlaceholder-iphonesimulator:"
+                            "placeholder, name:Any iOS Simulator Device }",
+                            "generic/platform=iOS Simulator"});
+  }
   if (plan.scenario.supportsMac) {
     destinations.push_back({"{ platform:macOS, " + variant + "name:Any Mac }",
                             plan.scenario.macCatalyst ? "generic/platform=macOS,variant=Mac Catalyst" : "generic/platform=macOS"});
   }
   for (const auto& device : world.devices) {
     const Runtime* runtime = world.runtime(device.runtime);
-    if (!device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
+    if (!iOS || !device.isAvailable || !runtime || !runtime->isAvailable || runtime->platform != "iOS") continue;
     destinations.push_back({"{ platform:iOS Simulator, arch:arm64, id:" + device.udid + ", OS:" + runtime->version +
                                 ", name:" + device.name + " }",
                             "id=" + device.udid});
@@ -227,7 +231,9 @@ bool destinationExists(const BuildPlan& plan, const World& world, const std::str
   for (const auto& [key, value] : parts)
     if (key == "variant") variant = value;
   for (const auto& [key, value] : parts) {
-    if ((key == "platform" || key == "generic/platform") && value == "macOS") {
+    const bool platformKey = key == "platform" || key == "generic/platform";
+    if (platformKey && (value == "iOS" || value == "iOS Simulator") && !plan.scenario.supportsIOS) return false;
+    if (platformKey && value == "macOS") {
       if (!plan.scenario.supportsMac) return false;
       if (variant == "Mac Catalyst" && !plan.scenario.macCatalyst) return false;  // a Mac app has no such variant
       // A Catalyst app's Mac destinations all carry the variant: the named platform finds one, the generic one
@@ -236,6 +242,7 @@ bool destinationExists(const BuildPlan& plan, const World& world, const std::str
     }
     if (key != "id") continue;
     if (value == kMacIdentifier) return plan.scenario.supportsMac;
+    if (!plan.scenario.supportsIOS) return false;  // every other id is an iOS device or simulator
     bool found = false;
     for (const auto& device : world.physicalDevices)
       found = found || (device.identifier == value && device.connected && device.platform == "iOS");
