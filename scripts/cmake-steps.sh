@@ -1,5 +1,5 @@
 # Sourced by ./run, ./test and scripts/fuzz from the project folder: one way to configure and build a build folder.
-# Kept to bash 3.2, as a Mac has it: an empty array is never expanded.
+# A Mac runs this with bash 3.2, where expanding an empty array under `set -u` fails: hence ${a[@]+"${a[@]}"}.
 configure_options=()
 command -v ninja >/dev/null && configure_options=(-G Ninja)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
