@@ -1,15 +1,23 @@
 # Sourced by ./run, ./test and scripts/fuzz from the project folder: one way to configure and build a build folder.
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+# A Mac runs this with bash 3.2, where expanding an empty array under `set -u` fails: hence ${a[@]+"${a[@]}"}.
+configure_options=()
+command -v ninja >/dev/null && configure_options=(-G Ninja)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$(uname -s)" = "Darwin" ]; then
+  jobs=$(sysctl -n hw.ncpu)
+  # Homebrew keeps icu4c out of its prefix (keg-only), where find_package(ICU) would not look.
+  configure_options+=(-DICU_ROOT="$(brew --prefix icu4c)")
+else
+  jobs=$(nproc 2>/dev/null || echo 2)
+fi
 
 # cmake_configure DIR [cmake options...]: once; a configured folder keeps its cache.
 cmake_configure() {
   local dir=$1; shift
   [ -f "$dir/CMakeCache.txt" ] && return 0
   mkdir -p "$dir"
-  cmake -S . -B "$dir" "${generator[@]}" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake -S . -B "$dir" ${configure_options[@]+"${configure_options[@]}"} "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
 }
 
 # cmake_build DIR [build options...]: quiet; a failure shows its errors and where the whole log is.

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -195,7 +196,14 @@ void CorvaleApp::terminate() {
 
 void CorvaleApp::installQuitSignals() {
   if (quitSignalFds[0] >= 0) return;  // one application per process
+#if defined(SOCK_CLOEXEC)
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalFds) != 0) return;
+#else
+  // macOS has no SOCK_CLOEXEC; a tool spawned in between may inherit the pair, which it never reads or writes.
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalFds) != 0) return;
+  ::fcntl(quitSignalFds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(quitSignalFds[1], F_SETFD, FD_CLOEXEC);
+#endif
   auto* notifier = new QSocketNotifier(quitSignalFds[1], QSocketNotifier::Read, this);
   connect(notifier, &QSocketNotifier::activated, this, [this] {
     char byte;

@@ -1,6 +1,7 @@
 #include "support/AppInfo.h"
 #include "support/FormatByteCount.h"
 #include "support/FormatDuration.h"
+#include "support/PropertyList.h"
 #include "support/StoragePaths.h"
 #include "support/Versions.h"
 
@@ -135,6 +136,33 @@ TEST(AppInfo, BuildValues) {
   EXPECT_EQ(AppInfo::websiteURL().substr(0, AppInfo::websiteURL().size() - std::string("/apps/corvale/").size()),
             AppInfo::updateManifestURL().substr(
                 0, AppInfo::updateManifestURL().size() - std::string("/corvale/appcast.json").size()));
+}
+
+// A Mac reads the version and build from the bundle's Info.plist; the build's own values must be the same.
+TEST(AppInfo, BundleInfoPlist) {
+  auto info = PropertyList::readDictionary(CORVALE_INFO_PLIST);
+  ASSERT_TRUE(info) << CORVALE_INFO_PLIST;
+  const std::vector<std::pair<std::string, PlistValue>> expected = {
+      {"CFBundleName", "Corvale"},
+      {"CFBundleDisplayName", "Corvale"},
+      {"CFBundleExecutable", "Corvale"},
+      {"CFBundlePackageType", "APPL"},
+      {"CFBundleInfoDictionaryVersion", "6.0"},
+      {"CFBundleShortVersionString", AppInfo::version()},
+      {"CFBundleVersion", AppInfo::build()},
+      {"LSMinimumSystemVersion", "14.0"},
+      {"NSHighResolutionCapable", true},
+      {"NSPrincipalClass", "NSApplication"},
+  };
+  for (const auto& [key, value] : expected) {
+    auto it = info->find(key);
+    ASSERT_NE(it, info->end()) << key;
+    EXPECT_EQ(it->second, value) << key;
+  }
+  auto identifier = info->find("CFBundleIdentifier");
+  ASSERT_NE(identifier, info->end());
+  ASSERT_TRUE(identifier->second.string());
+  EXPECT_FALSE(identifier->second.string()->empty());
 }
 
 TEST(StoragePaths, FilesInTheApplicationSupportFolder) {
