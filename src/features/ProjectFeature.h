@@ -162,8 +162,8 @@ class ProjectFeature {
     bool operator==(const DestinationListed&) const = default;
   };
   // An agent's start reads the lists again on a thread of its own, with `reading`'s token: whatever ends the
-  // window's reading (Stop, Archive, a start that passes, a newer reading) stops it too, and it replaces the
-  // window's reading as a newer start does. The agent stops `reading` itself once it is done with the lists.
+  // window's reading (Stop, Archive, a start that passes, a newer reading) stops it too. It ends nothing itself.
+  // The agent stops `reading` once it is done with the lists.
   struct AgentReadingLists {
     std::stop_source reading;
     bool operator==(const AgentReadingLists&) const = default;

@@ -130,7 +130,7 @@ Effect<Action> ProjectFeature::on(State& state, const AgentReadingLists& agent) 
            std::unique_lock lock(mutex);
            done.wait(lock, reading.get_token(), [] { return false; });
          })
-      .cancellable(CancelIDs::relist(state.project.id), true);
+      .cancellable(CancelIDs::relist(state.project.id));
 }
 
 Effect<Action> ProjectFeature::startPipeline(State& state, bool run, std::optional<Relisting> relisted) const {

@@ -449,7 +449,10 @@ TEST(AgentRouter, WhatTheWindowDoesWhileABuildReadsTheListsDecidesTheAnswer) {
     ASSERT_TRUE(h.pumpUntil([&] { return gate->waiting() == 1; }));
     c.meanwhile(h);
     if (!c.ends) gate->open();
-    ASSERT_TRUE(h.pumpUntil([&] { return answer->has_value(); }));
+    if (!h.pumpUntil([&] { return answer->has_value(); })) {
+      ADD_FAILURE() << "no answer";
+      continue;
+    }
     EXPECT_EQ(*ended, c.ends);
     gate->open();
     EXPECT_EQ((*answer)->status, 409);
