@@ -137,11 +137,14 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       if (!requested)
         return reply(HTTPResponse::error(404, "No simulator or device matches \"" + text + "\". GET /status lists them."));
     }
-    whenListsLoaded(id, requested, [id, name, run, wait, requested, reply](Core& core, auto relisted) {
+    whenListsLoaded(id, requested, true, [id, name, run, wait, requested, reply](Core& core, auto relisted) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start the build."));
       // The lists may have taken a while: the user can have started something meanwhile.
       if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
+      // Stop, or a newer start, ended the reading: this one starts nothing.
+      if (relisted && relisted->ended)
+        return reply(HTTPResponse::error(409, project->statusMessage.value_or("Corvale did not start the build.")));
       // A request that would be refused is answered before anything is sent, so the window keeps its destination
       // and its status.
       std::optional<std::string> target = requested ? requested : project->project.destinationUDID;
@@ -177,7 +180,7 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   }
 
   void changeMemory(const UUID& id, bool reduce, const AgentServer::Reply& reply) {
-    whenListsLoaded(id, std::nullopt, [id, reduce, reply](Core& core, auto) {
+    whenListsLoaded(id, std::nullopt, false, [id, reduce, reply](Core& core, auto) {
       const ProjectFeature::State* project = core.state().projects.find(id);
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start."));
       if (!project->selectedSimulator())
@@ -224,12 +227,14 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
   // window may never have loaded them (the project was not shown since launch), or they predate a simulator made
   // since (by a script, by Xcode). Reload them first, as showing the project does. `requested` is the destination
   // the request brings, checked in place of the project's own. `then` learns which listings answered and for which
-  // destination, nothing when none was needed.
+  // destination, nothing when none was needed. The reading before a start ends as the window's does: `then` learns
+  // that it was ended, and the lists it read are dropped.
   struct Relisted {
     ProjectFeature::Relisting listed;
     std::string destination;
+    bool ended = false;
   };
-  void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested,
+  void whenListsLoaded(const UUID& id, const std::optional<std::string>& requested, bool beforeAStart,
                        std::function<void(Core&, std::optional<Relisted>)> then) {
     const ProjectFeature::State* project = state().projects.find(id);
     std::optional<std::string> destination = requested;
@@ -237,9 +242,19 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
     bool unknown = project && destination && *destination != Project::macDestinationID &&
                    !project->availableSimulators.contains(*destination) && !project->availableDevices.contains(*destination);
     if (!unknown) return then(*this, std::nullopt);
-    spawn([id, destination = *destination, then](std::stop_token token, Core& core) {
-      auto lists = ProjectFeature::FreshLists::read(core.simulatorClient, core.deviceClient, destination, *core.clock, token);
-      core.onMain(token, [id, destination, lists, then](Core& main) {
+    std::stop_source reading;
+    if (beforeAStart) send(id, ProjectFeature::AgentReadingLists{reading});
+    spawn([id, destination = *destination, reading, then](std::stop_token token, Core& core) {
+      std::stop_callback dropped(token, [reading]() mutable { reading.request_stop(); });
+      auto lists = ProjectFeature::FreshLists::read(core.simulatorClient, core.deviceClient, destination, *core.clock,
+                                                    reading.get_token());
+      core.onMain(token, [id, destination, lists, reading, then](Core& main) mutable {
+        bool ended = reading.stop_requested();
+        reading.request_stop();  // lets the project's hold on it go
+        if (ended) {
+          then(main, Relisted{{}, destination, true});
+          return true;
+        }
         if (lists.simulators) main.send(id, ProjectFeature::SimulatorsResponse{*lists.simulators});
         if (lists.devices) main.send(id, ProjectFeature::DevicesResponse{*lists.devices});
         then(main, Relisted{{lists.simulators.has_value(), lists.devices.has_value()}, destination});

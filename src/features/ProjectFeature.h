@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -160,6 +161,13 @@ class ProjectFeature {
     std::string destination;
     bool operator==(const DestinationListed&) const = default;
   };
+  // An agent's start reads the lists again on a thread of its own, with `reading`'s token: whatever ends the
+  // window's reading (Stop, Archive, a start that passes, a newer reading) stops it too. It ends nothing itself.
+  // The agent stops `reading` once it is done with the lists.
+  struct AgentReadingLists {
+    std::stop_source reading;
+    bool operator==(const AgentReadingLists&) const = default;
+  };
 #define CORVALE_EVENT(Name) struct Name { bool operator==(const Name&) const = default; }
   CORVALE_EVENT(OnAppear);
   CORVALE_EVENT(ViewDisappeared);
@@ -197,7 +205,8 @@ class ProjectFeature {
       RefreshMetadataTapped, LoadIcon, BuildTapped, BuildAndRunTapped, StopTapped, InstallFinished, LaunchFinished,
       RunFinished, Tick, BootSimulatorTapped, OpenSimulatorAppTapped, EraseSimulatorTapped, SlimSimulatorTapped,
       RestoreSimulatorTapped, ResetConfirmed, ResetCancelled, OpenInXcodeTapped, ClearLogTapped, RefreshLogTail,
-      ArchiveTapped, EditVersionTapped, SaveVersionTapped, VersionSaved, CancelVersionEdit, DestinationListed>;
+      ArchiveTapped, EditVersionTapped, SaveVersionTapped, VersionSaved, CancelVersionEdit, DestinationListed,
+      AgentReadingLists>;
 
   // Effects of one project never cancel another's: every id carries the project id.
   struct CancelIDs {
@@ -277,6 +286,7 @@ class ProjectFeature {
   E on(State&, const VersionSaved&) const;
   E on(State&, const CancelVersionEdit&) const;
   E on(State&, const DestinationListed&) const;
+  E on(State&, const AgentReadingLists&) const;
 
   // Build pipeline and archive.
   E startPipeline(State& state, bool run, std::optional<Relisting> relisted = std::nullopt) const;

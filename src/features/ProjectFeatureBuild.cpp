@@ -6,7 +6,10 @@
 #include "support/LogStore.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <stop_token>
 
 namespace corvale {
 
@@ -116,6 +119,18 @@ Effect<Action> ProjectFeature::on(State& state, const DestinationListed& listed)
   // The lists stay applied, but they were read for a destination the user has since changed.
   if (state.project.destinationUDID != listed.destination) return E::none();
   return startPipeline(state, listed.run, listed.listed);
+}
+
+Effect<Action> ProjectFeature::on(State& state, const AgentReadingLists& agent) const {
+  // Held under the reading's id while the agent reads, so that ending this ends the agent's reading.
+  return E::run([reading = agent.reading](const Send<Action>& send) {
+           std::stop_callback end(send.token(), [reading]() mutable { reading.request_stop(); });
+           std::mutex mutex;
+           std::condition_variable_any done;
+           std::unique_lock lock(mutex);
+           done.wait(lock, reading.get_token(), [] { return false; });
+         })
+      .cancellable(CancelIDs::relist(state.project.id));
 }
 
 Effect<Action> ProjectFeature::startPipeline(State& state, bool run, std::optional<Relisting> relisted) const {

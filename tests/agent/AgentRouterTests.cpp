@@ -1,6 +1,7 @@
 #include "agent/AgentRouter.h"
 #include "agent/AgentStatus.h"
 #include "features/ProjectFeatureHarness.h"
+#include "presenters/BuildMenuPresenter.h"
 #include "support/DeepJson.h"
 #include "support/FormatByteCount.h"
 #include "support/LogStore.h"
@@ -395,6 +396,71 @@ TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
   EXPECT_EQ(bodyJSON(**answer)["phase"], "building");
   EXPECT_EQ(h.project(shopID).project.destinationUDID, "DEV-UNPLUGGED");
   EXPECT_TRUE(h.pumpUntil([&] { return *held.builds == 1; }));
+}
+
+// What the window does while an agent's build or run reads the lists again decides the answer. Every Stop ends the
+// reading at once, as it ends the window's, and nothing starts; lists read for a destination the window has changed
+// since start nothing either. The held device listing fails once the gate opens, so a reading left running would
+// pass and build on the phone.
+TEST(AgentRouter, WhatTheWindowDoesWhileABuildReadsTheListsDecidesTheAnswer) {
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<void(RouterHarness&)> meanwhile;
+    bool ends;  // the reading is ended before the gate opens
+    std::string error;
+    std::optional<std::string> destination;  // the project's afterwards
+  };
+  const UUID id = *UUID::parse(shopID);
+  const std::vector<Case> cases = {
+      {"Stop through the agent", "/projects/Shop/build",
+       [](RouterHarness& h) { EXPECT_EQ(h.request("POST", "/projects/Shop/stop").status, 200); }, true, "Stopped.",
+       "DEV-UNPLUGGED"},
+      {"Stop from the Build menu", "/projects/Shop/run",
+       [id](RouterHarness& h) {
+         h.store->send(AppFeature::ProjectsAction{id, BuildMenuPresenter::action(BuildMenuItem::Command::stop)});
+       },
+       true, "Stopped.", "DEV-UNPLUGGED"},
+      {"a simulator picked in the window", "/projects/Shop/build",
+       [id](RouterHarness& h) { h.store->send(AppFeature::ProjectsAction{id, PF::SimulatorSelected{"SIM-1"}}); }, false,
+       "Corvale did not start the build.", "SIM-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouterHarness h;
+    HeldBuild held;
+    h.deps.xcodeClient.build = held.client();
+    const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
+    h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+      return std::vector{s1};
+    };
+    auto gate = std::make_shared<TestGate>(h.clock->parking());
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    h.deps.deviceClient.list = [gate, ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+      if (!gate->wait(token)) *ended = true;
+      return Failure{DeviceError::listFailed("")};
+    };
+    h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
+      auto& project = *state.projects.find(id);
+      project.availableSimulators.append(s1);
+      project.devicesListed = true;
+    });
+    auto answer = h.begin("POST", c.target);
+    ASSERT_TRUE(h.pumpUntil([&] { return gate->waiting() == 1; }));
+    c.meanwhile(h);
+    if (!c.ends) gate->open();
+    if (!h.pumpUntil([&] { return answer->has_value(); })) {
+      ADD_FAILURE() << "no answer";
+      continue;
+    }
+    EXPECT_EQ(*ended, c.ends);
+    gate->open();
+    EXPECT_EQ((*answer)->status, 409);
+    EXPECT_EQ(errorOf(**answer), c.error);
+    EXPECT_EQ(*held.builds, 0);
+    EXPECT_FALSE(isBusy(h.project(shopID).phase));
+    EXPECT_EQ(h.project(shopID).project.destinationUDID, c.destination);
+  }
 }
 
 TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {

@@ -1,5 +1,6 @@
 #include "ProjectFeatureHarness.h"
 
+#include "presenters/BuildMenuPresenter.h"
 #include "support/Eventually.h"
 #include "support/LogStore.h"
 
@@ -167,26 +168,48 @@ TEST(ProjectFeatureBuild, DestinationCheck) {
 }
 
 // The lists read again before a start, with a device listing that holds until the test opens `gate` (or its reading
-// is stopped), and a build that counts its starts.
+// is stopped), a build that counts its starts and records them, and an archive that runs until the gate opens.
 struct UnpluggedPhone {
   ProjectHarness h;
   std::shared_ptr<TestGate> gate = std::make_shared<TestGate>(h.clock->parking());
   std::shared_ptr<std::atomic<int>> builds = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   std::shared_ptr<std::atomic<int>> stoppedListings = std::make_shared<std::atomic<int>>(0);
+  // Set: the held device listing fails once the gate opens, so a reading nobody ended passes and builds.
+  std::shared_ptr<std::atomic<bool>> listingFails = std::make_shared<std::atomic<bool>>(false);
   PF::State initial = h.state();
 
   UnpluggedPhone() {
-    h.deps.xcodeClient.build = [builds = builds](const BuildRequest&) {
+    h.deps.xcodeClient.build = [builds = builds, recorder = recorder](const BuildRequest& request) {
       ++*builds;
+      std::lock_guard lock(recorder->mutex);
+      recorder->builds.push_back(request);
       return ProjectHarness::streamOf({BuildEvent::finished(0)});
+    };
+    h.deps.xcodeClient.archive = [gate = gate, recorder = recorder](const Project&, const std::string& path,
+                                                                    std::stop_token token) {
+      if (!gate->wait(token)) return ProjectHarness::streamOf({});
+      std::lock_guard lock(recorder->mutex);
+      recorder->archives.push_back(path);
+      return ProjectHarness::streamOf({BuildEvent::finished(0)});
+    };
+    h.deps.xcodeClient.openArchive = [recorder = recorder](const std::string& path,
+                                                           std::stop_token) -> Result<XcodeClient::Done, XcodeError> {
+      std::lock_guard lock(recorder->mutex);
+      recorder->opened.push_back(path);
+      return XcodeClient::Done{};
     };
     h.deps.simulatorClient.list = [](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
       return std::vector{simulator("SIM-1")};
     };
-    h.deps.deviceClient.list = [gate = gate, stopped = stoppedListings](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
-      if (gate->wait(token)) return std::vector<Device>{};
-      ++*stopped;
-      return Failure{DeviceError::listFailed("")};
+    h.deps.deviceClient.list = [gate = gate, stopped = stoppedListings,
+                                fails = listingFails](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+      if (!gate->wait(token)) {
+        ++*stopped;
+        return Failure{DeviceError::listFailed("")};
+      }
+      if (*fails) return Failure{DeviceError::listFailed("")};
+      return std::vector<Device>{};
     };
     // A saved phone that is unplugged now: neither list names it.
     initial.project.destinationUDID = "DEV-GONE";
@@ -200,6 +223,13 @@ struct UnpluggedPhone {
   void listed(TestStore<PF>& store) {
     store.receive(PF::SimulatorsResponse{{simulator("SIM-1")}});
     store.receive(PF::DevicesResponse{});
+  }
+  // Where each build went, in order.
+  std::vector<std::optional<std::string>> builtFor() const {
+    std::lock_guard lock(recorder->mutex);
+    std::vector<std::optional<std::string>> destinations;
+    for (const auto& request : recorder->builds) destinations.push_back(request.project.destinationUDID);
+    return destinations;
   }
 };
 
@@ -266,6 +296,149 @@ TEST(ProjectFeatureBuild, ADeviceListingThatNeverAnswersIsEndedAtTheLimit) {
   store->finish();
   EXPECT_EQ(*r.stoppedListings, 1);
   EXPECT_EQ(*r.builds, 1);
+}
+
+// What the user does while ⌘B on the unplugged phone reads the lists again. Stop, Archive and a start that passes
+// end the reading (where the held device listing fails once the gate opens, so a reading left running would pass
+// and build on the phone); a build already going is left alone by the reading and by the refusal after it.
+TEST(ProjectFeatureBuild, WhatEndsAReadingOfTheListsAndWhatItLeavesAlone) {
+  using Steps = std::function<void(UnpluggedPhone&, TestStore<PF>&)>;
+  struct Case {
+    const char* name;
+    std::function<void(UnpluggedPhone&)> setUp;
+    Steps start;      // up to the ⌘B that reads the lists again
+    Steps whileHeld;  // sent while the device listing is held
+    bool ends;        // the reading is ended before the gate opens
+    Steps afterGate;  // what arrives once the gate opens
+    std::vector<std::optional<std::string>> built;  // the destinations built for
+    std::size_t archives;                           // made and opened in the Organizer
+  };
+  const std::string gone = "That destination is no longer available \u2014 pick one.";
+  auto failingListing = [](UnpluggedPhone& r) { *r.listingFails = true; };
+  auto pressBuild = [](UnpluggedPhone&, TestStore<PF>& store) { store.send(PF::BuildTapped{}); };  // shows nothing yet
+  auto nothing = [](UnpluggedPhone&, TestStore<PF>&) {};
+  auto buildSucceeds = [](UnpluggedPhone&, TestStore<PF>& store) {
+    store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+      s.phase = BuildPhase::succeeded;
+      s.lastFinishedAt = testDate();
+      s.statusMessage = "Build succeeded.";
+    });
+  };
+  auto pick = [](const std::string& destination) {
+    return [destination](UnpluggedPhone& r, TestStore<PF>& store) {
+      store.send(PF::SimulatorSelected{destination}, [&](PF::State& s) { s.project.destinationUDID = destination; });
+      Project picked = r.initial.project;
+      picked.destinationUDID = destination;
+      store.receive(configChanged(picked));
+    };
+  };
+  // The build on SIM-1 of the last row: it runs until the test ends it.
+  auto inFlight = std::make_shared<std::pair<std::mutex, std::optional<EventStream<BuildEvent>::Continuation>>>();
+
+  std::vector<Case> cases = {
+      {"Stop, as the Build menu's \u2318. sends it", failingListing, pressBuild,
+       [](UnpluggedPhone&, TestStore<PF>& store) {
+         store.send(BuildMenuPresenter::action(BuildMenuItem::Command::stop), [](PF::State& s) {
+           s.phase = BuildPhase::cancelled;
+           s.lastFinishedAt = testDate();
+           s.statusMessage = "Stopped.";
+         });
+       },
+       true, nothing, {}, 0},
+      {"Archive", failingListing, pressBuild,
+       [](UnpluggedPhone& r, TestStore<PF>& store) {
+         store.send(PF::ArchiveTapped{}, [&](PF::State& s) {
+           s.archivePath = (r.h.home.path() / "Library/Developer/Xcode/Archives/2025-03-03/Shop 2025-03-03, 14.05.09.xcarchive").string();
+           s.isArchiving = true;
+           s.phase = BuildPhase::archiving;
+           s.statusMessage = "Archiving for App Store\u2026";
+           s.startedAt = testDate();
+         });
+       },
+       true,
+       [](UnpluggedPhone&, TestStore<PF>& store) {
+         store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+           s.isArchiving = false;
+           s.lastFinishedAt = testDate();
+           s.phase = BuildPhase::succeeded;
+           s.statusMessage = "Archived. Opening in Organizer\u2026";
+         });
+       },
+       {}, 1},
+      {"pick SIM-1, then \u2318B", failingListing, pressBuild,
+       [pick](UnpluggedPhone& r, TestStore<PF>& store) {
+         pick("SIM-1")(r, store);
+         store.send(PF::BuildTapped{}, [](PF::State& s) {
+           s.phase = BuildPhase::building;
+           s.startedAt = testDate();
+         });
+       },
+       true, buildSucceeds, {"SIM-1"}, 0},
+      {"a build on SIM-1 in flight",
+       [inFlight](UnpluggedPhone& r) {
+         r.initial.project.destinationUDID = "SIM-1";
+         r.h.deps.xcodeClient.build = [inFlight, recorder = r.recorder](const BuildRequest& request) {
+           {
+             std::lock_guard lock(recorder->mutex);
+             recorder->builds.push_back(request);
+           }
+           auto [stream, continuation] = EventStream<BuildEvent>::makeWithContinuation();
+           std::lock_guard lock(inFlight->first);
+           inFlight->second = continuation;
+           return std::move(stream);
+         };
+       },
+       [pick](UnpluggedPhone& r, TestStore<PF>& store) {
+         store.send(PF::BuildTapped{}, [](PF::State& s) {
+           s.phase = BuildPhase::building;
+           s.startedAt = testDate();
+         });
+         pick("DEV-GONE")(r, store);
+         store.send(PF::BuildTapped{});
+       },
+       nothing, false,
+       [inFlight, gone](UnpluggedPhone& r, TestStore<PF>& store) {
+         r.listed(store);
+         store.receive(PF::DestinationListed{false, {true, true}, "DEV-GONE"}, [&](PF::State& s) {
+           s.project.destinationUDID.reset();
+           s.statusMessage = gone;
+         });
+         Project cleared = r.initial.project;
+         cleared.destinationUDID.reset();
+         store.receive(configChanged(cleared));
+         // The build still streams: its end arrives.
+         {
+           std::lock_guard lock(inFlight->first);
+           ASSERT_TRUE(inFlight->second);
+           inFlight->second->yield(BuildEvent::finished(0));
+           inFlight->second->finish();
+         }
+         store.receive(PF::BuildEventReceived{BuildEvent::finished(0)}, [](PF::State& s) {
+           s.phase = BuildPhase::succeeded;
+           s.lastFinishedAt = testDate();
+           s.statusMessage = "Build succeeded.";
+         });
+       },
+       {"SIM-1"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnpluggedPhone r;
+    c.setUp(r);
+    auto store = r.h.store(r.initial);
+    c.start(r, *store);
+    ASSERT_TRUE(r.listingDevices());
+    c.whileHeld(r, *store);
+    if (c.ends) EXPECT_TRUE(testing::eventually([&] { return *r.stoppedListings == 1; })) << "the reading was ended";
+    r.gate->open();
+    c.afterGate(r, *store);
+    store->finish();
+    EXPECT_EQ(*r.stoppedListings, c.ends ? 1 : 0);
+    EXPECT_EQ(r.builtFor(), c.built);
+    std::lock_guard lock(r.recorder->mutex);
+    EXPECT_EQ(r.recorder->archives.size(), c.archives);
+    EXPECT_EQ(r.recorder->opened, r.recorder->archives);
+  }
 }
 
 TEST(ProjectFeatureBuild, SuccessKeepsEveryLineInTheLogAndListsEachDiagnosticOnce) {
