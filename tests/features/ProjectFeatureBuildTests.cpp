@@ -407,9 +407,12 @@ TEST(ProjectFeatureBuild, WhatEndsAReadingOfTheListsAndWhatItLeavesAlone) {
          cleared.destinationUDID.reset();
          store.receive(configChanged(cleared));
          // The build still streams: its end arrives.
+         ASSERT_TRUE(testing::eventually([&] {
+           std::lock_guard lock(inFlight->first);
+           return inFlight->second.has_value();
+         })) << "the build started";
          {
            std::lock_guard lock(inFlight->first);
-           ASSERT_TRUE(inFlight->second);
            inFlight->second->yield(BuildEvent::finished(0));
            inFlight->second->finish();
          }
