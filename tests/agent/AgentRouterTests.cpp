@@ -372,8 +372,10 @@ TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
   h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
     return std::vector{s1};
   };
+  auto listing = std::make_shared<std::atomic<bool>>(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  h.deps.deviceClient.list = [ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+  h.deps.deviceClient.list = [listing, ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+    *listing = true;
     std::mutex mutex;
     std::condition_variable_any never;
     std::unique_lock lock(mutex);
@@ -387,7 +389,8 @@ TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
     project.devicesListed = true;
   });
   auto answer = h.begin("POST", "/projects/Shop/build");
-  ASSERT_TRUE(h.pumpUntil([&] { return h.clock->sleeperCount() == 1; }));  // the listing's limit
+  // The device listing has started under the listing's limit: a limit passed before it would skip it.
+  ASSERT_TRUE(h.pumpUntil([&] { return *listing && h.clock->sleeperCount() == 1; }));
   EXPECT_FALSE(answer->has_value());
   h.clock->advance(ProjectFeature::FreshLists::limit);
   ASSERT_TRUE(h.pumpUntil([&] { return answer->has_value(); }));
@@ -478,6 +481,7 @@ TEST(AgentRouter, WaitAnswersOnceTheBuildSettles) {
   ASSERT_TRUE(h.pumpUntil([&] { return h.clock->sleeperCount() == 2; }));
   EXPECT_FALSE(answer->has_value());
 
+  ASSERT_TRUE(h.pumpUntil([&] { return *held.builds == 1; }));  // the build effect has its stream
   held.finish(0);
   ASSERT_TRUE(h.pumpUntil([&] { return h.project(shopID).phase == BuildPhase::succeeded; }));
   // A status answer asked for again reflects the change, not the answer before it.
