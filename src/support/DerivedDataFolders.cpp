@@ -57,10 +57,15 @@ std::optional<icu::UnicodeString> unicodeOf(std::string_view text) {
 // A Mac's file systems ignore Unicode normalization, and a name may reach the disk decomposed while the same name
 // typed or cloned is composed: names compare in the composed form. Text that isn't UTF-8 compares by its bytes.
 std::string composed(std::string_view text) {
+  // Looked up once: ICU makes its instance on first use, and several threads list build-data folders at once.
+  static const icu::Normalizer2* const nfc = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+  }();
   auto unicode = unicodeOf(text);
+  if (!unicode || !nfc) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (!unicode || U_FAILURE(status)) return std::string(text);
   const icu::UnicodeString normalized = nfc->normalize(*unicode, status);
   std::string result;
   return U_SUCCESS(status) ? normalized.toUTF8String(result) : std::string(text);
