@@ -11,13 +11,15 @@ else
   jobs=$(nproc 2>/dev/null || echo 2)
 fi
 
-# cmake_configure DIR [cmake options...]: once; a configured folder keeps its cache.
+# cmake_configure DIR [cmake options...]: once; a configured folder keeps its cache. CMake writes its cache even when
+# configure stops, so only a folder that also got its build files counts, and a failure drops the cache: the next
+# call configures afresh, failed checks included, and shows CMake's own message again.
 cmake_configure() {
   local dir=$1; shift
-  [ -f "$dir/CMakeCache.txt" ] && return 0
+  [ -f "$dir/CMakeCache.txt" ] && { [ -f "$dir/build.ninja" ] || [ -f "$dir/Makefile" ]; } && return 0
   mkdir -p "$dir"
   cmake -S . -B "$dir" ${configure_options[@]+"${configure_options[@]}"} "$@" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
+    { cat "$dir.configure.log"; rm -f "$dir/CMakeCache.txt"; return 1; }
 }
 
 # cmake_build DIR [build options...]: quiet; a failure shows its errors and where the whole log is.
