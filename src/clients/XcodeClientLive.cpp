@@ -71,23 +71,25 @@ bool endRunningInstance(const ToolPaths& tools, Clock& clock, const std::string&
 // The generic device of the platform the app is built for at the project's destination: what the scheme builds
 // decides, not the destination picked (the Mac is offered for every project, and a device may be an Apple TV).
 // xcodebuild refuses to read them for a destination it can't find (a device unplugged since it was picked), and the
-// archive needs no device: then they are read without one, for the scheme's own platform. Nothing when the settings
-// can't be read either way; the archive then goes by the destination.
+// archive needs no device: then they are read without one (XcodebuildCommand::archiveDestination). Nothing when the
+// settings can't be read either way; the archive then goes by the destination.
 std::optional<std::string> archiveDestination(const ToolPaths& tools, const Project& project, std::stop_token token) {
   if (!project.scheme) return std::nullopt;
   auto read = [&](const Project& of) {
     return Shell::capture(tools.xcrun(), XcodebuildCommand::showBuildSettings(of), std::nullopt, token);
   };
   auto result = read(project);
+  bool withoutDestination = !project.destinationUDID;
   if (result && result->exitCode != 0 && project.destinationUDID && !token.stop_requested()) {
     Project anywhere = project;
     anywhere.destinationUDID.reset();
     result = read(anywhere);
+    withoutDestination = true;
   }
   auto output = succeeded(std::move(result));
   if (!output) return std::nullopt;
   auto settings = BuildSettingsParser::productSettings(*output);
-  return settings ? XcodebuildCommand::genericDestination(*settings) : std::nullopt;
+  return settings ? XcodebuildCommand::archiveDestination(*settings, project, withoutDestination) : std::nullopt;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace corvale::XcodebuildCommand {
@@ -72,6 +73,17 @@ std::optional<std::string> genericDestination(const BuildSettingsParser::Setting
     return destination;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> archiveDestination(const BuildSettingsParser::Settings& productSettings,
+                                              const Project& project, bool readWithoutDestination) {
+  const auto supported = productSettings.find("SUPPORTED_PLATFORMS");
+  if (readWithoutDestination && !project.isMacDestination() && supported != productSettings.end()) {
+    std::istringstream platforms(supported->second);
+    for (std::string platform; platforms >> platform;)
+      if (platform == "iphoneos") return "generic/platform=iOS";
+  }
+  return genericDestination(productSettings);
 }
 
 std::vector<std::string> archive(const Project& project, const std::string& archivePath,

@@ -27,6 +27,12 @@ std::vector<std::string> build(const BuildRequest& request);
 // The generic device of the built product's platform (PLATFORM_NAME, and IS_MACCATALYST for a Mac Catalyst build),
 // as -destination takes it; nothing for a platform not known here.
 std::optional<std::string> genericDestination(const BuildSettingsParser::Settings& productSettings);
+// The archive's generic device, from the app's settings: genericDestination, except when they were read without a
+// destination (none saved, or the saved one is gone). xcodebuild then answers for the first destination it lists,
+// the Mac for an app that also runs there, so an app that runs on iOS is archived for iOS unless the Mac is the
+// project's destination.
+std::optional<std::string> archiveDestination(const BuildSettingsParser::Settings& productSettings,
+                                              const Project& project, bool readWithoutDestination);
 // For `destination`, a generic device (genericDestination); without one, the Mac when that is the project's
 // destination, iOS otherwise.
 std::vector<std::string> archive(const Project& project, const std::string& archivePath,

@@ -193,6 +193,45 @@ TEST(XcodebuildCommand, GenericDestinationOfTheBuiltPlatform) {
   EXPECT_EQ(XcodebuildCommand::genericDestination(*ice), "generic/platform=iOS");
 }
 
+// Read without a destination, the settings are xcodebuild's pick, the Mac for an app that also runs there: an app
+// that runs on iOS is archived for iOS unless the Mac is the project's destination.
+TEST(XcodebuildCommand, ArchiveDestinationOfSettingsReadWithoutADestination) {
+  struct Case {
+    const char* name;
+    std::string platformName;
+    std::string isMacCatalyst;
+    std::optional<std::string> supportedPlatforms;
+    std::optional<std::string> destination;
+    bool readWithoutDestination;
+    std::optional<std::string> expected;
+  };
+  const std::string phone = "00008110-001A2B3C4D5E801E";
+  const std::string mac = Project::macDestinationID;
+  const std::string multiplatform = "iphoneos iphonesimulator macosx";
+  const std::vector<Case> cases = {
+      {"multiplatform, none saved", "macosx", "NO", multiplatform, std::nullopt, true, "generic/platform=iOS"},
+      {"multiplatform, phone gone", "macosx", "NO", multiplatform, phone, true, "generic/platform=iOS"},
+      {"multiplatform, the Mac", "macosx", "NO", multiplatform, mac, true, "generic/platform=macOS"},
+      {"iOS and tvOS, read for the Apple TV", "appletvos", "NO", "iphoneos iphonesimulator appletvos appletvsimulator",
+       "00008110-0AB1", false, "generic/platform=tvOS"},
+      {"visionOS too, answered for it", "xros", "NO", "iphoneos iphonesimulator xros xrsimulator", phone, true,
+       "generic/platform=iOS"},
+      {"Catalyst, phone gone", "macosx", "YES", "iphoneos iphonesimulator", phone, true, "generic/platform=iOS"},
+      {"Catalyst, the Mac", "macosx", "YES", "iphoneos iphonesimulator", mac, true,
+       "generic/platform=macOS,variant=Mac Catalyst"},
+      {"Mac only", "macosx", "NO", "macosx", phone, true, "generic/platform=macOS"},
+      {"tvOS only", "appletvos", "NO", "appletvos appletvsimulator", phone, true, "generic/platform=tvOS"},
+      {"visionOS only", "xros", "NO", "xros xrsimulator", std::nullopt, true, "generic/platform=visionOS"},
+      {"platforms unknown", "macosx", "NO", std::nullopt, phone, true, "generic/platform=macOS"},
+  };
+  for (const auto& c : cases) {
+    BuildSettingsParser::Settings settings{{"PLATFORM_NAME", c.platformName}, {"IS_MACCATALYST", c.isMacCatalyst}};
+    if (c.supportedPlatforms) settings["SUPPORTED_PLATFORMS"] = *c.supportedPlatforms;
+    const auto p = with(project("/w/Shop.xcodeproj"), [&](Project& p) { p.destinationUDID = c.destination; });
+    EXPECT_EQ(XcodebuildCommand::archiveDestination(settings, p, c.readWithoutDestination), c.expected) << c.name;
+  }
+}
+
 // Settings that could not be read leave the choice to the destination.
 TEST(XcodebuildCommand, ArchiveDestinationWithoutSettings) {
   struct Case {

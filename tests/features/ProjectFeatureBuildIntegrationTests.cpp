@@ -100,32 +100,47 @@ TEST(ProjectFeatureBuildIntegration, ArchivesAMacCatalystAppForTheMac) {
   EXPECT_EQ(h.fake.world().at("opened").back().at("documents"), nlohmann::json::array({*store.state().archivePath}));
 }
 
-// A Mac-only app whose saved destination is no longer there (an unplugged device): xcodebuild refuses to read the
-// settings for it, so they are read without one, and the archive is made for the Mac, not refused as an iOS one.
-TEST(ProjectFeatureBuildIntegration, ArchivesAMacOnlyAppWhoseSavedDestinationIsGone) {
-  Harness h;
-  h.fake.setScenario("macOnly");
-  Project project = h.sampleProject();
-  project.destinationUDID = "00008110-000A1C2E3F4B5C6D";
-  Store<ProjectFeature> store(PF::State::make(project, *h.deps.shared, h.deps.paths), ProjectFeature(h.deps), h.queue);
-  store.send(PF::ArchiveTapped{});
-  ASSERT_TRUE(h.pumpUntil([&] { return !isBusy(store.state().phase) && store.runningEffectCount() == 0; }));
-  ASSERT_EQ(store.state().statusMessage, "Archived. Opening in Organizer\u2026") << LogStore::tail(h.deps.paths, project.id);
-
+// An app whose saved destination is no longer there (an unplugged device): xcodebuild refuses to read the settings
+// for it, so they are read without one, where xcodebuild answers for the first destination it lists. A Mac-only app
+// is archived for the Mac, not refused as an iOS one; an app that runs on iOS and the Mac, for which xcodebuild
+// answers the Mac, is archived for iOS, where the user was building it.
+TEST(ProjectFeatureBuildIntegration, ArchivesAnAppWhoseSavedDestinationIsGone) {
+  struct Case {
+    std::string scenario;
+    std::string destination;
+    std::string infoPlist;
+    std::string platform;
+  };
+  const std::vector<Case> cases = {
+      {"macOnly", "generic/platform=macOS", "SyncUps.app/Contents/Info.plist", "macosx\n"},
+      {"multiplatform", "generic/platform=iOS", "SyncUps.app/Info.plist", "iphoneos\n"},
+  };
   auto destinationOf = [](const std::vector<std::string>& args) -> std::optional<std::string> {
     const auto flag = std::find(args.begin(), args.end(), "-destination");
     if (flag == args.end() || flag + 1 == args.end()) return std::nullopt;
     return *(flag + 1);
   };
-  const auto reads = h.fake.calls("xcrun", {"xcodebuild", "-showBuildSettings"});
-  ASSERT_EQ(reads.size(), 2u);
-  EXPECT_EQ(destinationOf(reads[0].args), "id=00008110-000A1C2E3F4B5C6D");
-  EXPECT_EQ(destinationOf(reads[1].args), std::nullopt);
-  const auto archives = h.fake.calls("xcrun", {"xcodebuild", "archive"});
-  ASSERT_EQ(archives.size(), 1u);
-  EXPECT_EQ(destinationOf(archives[0].args), "generic/platform=macOS");
-  const auto info = std::filesystem::path(*store.state().archivePath) / "Products/Applications/SyncUps.app/Contents/Info.plist";
-  EXPECT_EQ(h.fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", info.string()}).output, "macosx\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Harness h;
+    h.fake.setScenario(c.scenario);
+    Project project = h.sampleProject();
+    project.destinationUDID = "00008110-000A1C2E3F4B5C6D";
+    Store<ProjectFeature> store(PF::State::make(project, *h.deps.shared, h.deps.paths), ProjectFeature(h.deps), h.queue);
+    store.send(PF::ArchiveTapped{});
+    ASSERT_TRUE(h.pumpUntil([&] { return !isBusy(store.state().phase) && store.runningEffectCount() == 0; }));
+    ASSERT_EQ(store.state().statusMessage, "Archived. Opening in Organizer\u2026") << LogStore::tail(h.deps.paths, project.id);
+
+    const auto reads = h.fake.calls("xcrun", {"xcodebuild", "-showBuildSettings"});
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(destinationOf(reads[0].args), "id=00008110-000A1C2E3F4B5C6D");
+    EXPECT_EQ(destinationOf(reads[1].args), std::nullopt);
+    const auto archives = h.fake.calls("xcrun", {"xcodebuild", "archive"});
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(destinationOf(archives[0].args), c.destination);
+    const auto info = std::filesystem::path(*store.state().archivePath) / "Products/Applications" / c.infoPlist;
+    EXPECT_EQ(h.fake.run("PlistBuddy", {"-c", "Print :DTPlatformName", info.string()}).output, c.platform);
+  }
 }
 
 // Reading the app's platform is part of the archive: Stop ends it, and no archive starts after.

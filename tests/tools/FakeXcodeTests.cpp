@@ -490,6 +490,43 @@ TEST(FakeXcodeTests, AProjectWithoutAnIOSTargetRefusesEveryIOSDestination) {
   EXPECT_EQ(settingsOf(fake, project, "generic/platform=macOS")[0].at("buildSettings").at("PLATFORM_NAME"), "macosx");
 }
 
+// Read without a destination, the settings are those of the first destination xcodebuild lists, the one its builds
+// take: the Mac when the project has a Mac target, a Mac Catalyst one included, else iOS. Whatever the read, they
+// name the platforms the target builds for.
+TEST(FakeXcodeTests, SettingsReadWithoutADestinationAreTheFirstDestinations) {
+  struct Case {
+    const char* scenario;
+    const char* platformName;
+    const char* isMacCatalyst;
+    const char* supportedPlatforms;
+    const char* supportsMacCatalyst;
+  };
+  const std::vector<Case> cases = {
+      {"", "iphoneos", "NO", "iphoneos iphonesimulator", "NO"},
+      {"macOnly", "macosx", "NO", "macosx", "NO"},
+      {"multiplatform", "macosx", "NO", "iphoneos iphonesimulator macosx", "NO"},
+      {"catalyst", "macosx", "YES", "iphoneos iphonesimulator", "YES"},
+  };
+  FakeXcode fake;
+  const fs::path project = FakeXcode::fixtureProject("SyncUps");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    fake.setScenario(c.scenario);
+    auto run = fake.run("xcrun", {"xcodebuild", "-showBuildSettings", "-json", "-project",
+                                  (project / "SyncUps.xcodeproj").string(), "-scheme", "SyncUps"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const auto settings = nlohmann::json::parse(run.output)[0].at("buildSettings");
+    EXPECT_EQ(settings.value("PLATFORM_NAME", ""), c.platformName);
+    EXPECT_EQ(settings.value("IS_MACCATALYST", ""), c.isMacCatalyst);
+    EXPECT_EQ(settings.value("SUPPORTED_PLATFORMS", ""), c.supportedPlatforms);
+    EXPECT_EQ(settings.value("SUPPORTS_MACCATALYST", ""), c.supportsMacCatalyst);
+  }
+  fake.setScenario("multiplatform");
+  const auto phone = settingsOf(fake, project, "generic/platform=iOS")[0].at("buildSettings");
+  EXPECT_EQ(phone.at("PLATFORM_NAME"), "iphoneos");
+  EXPECT_EQ(phone.value("SUPPORTED_PLATFORMS", ""), "iphoneos iphonesimulator macosx");
+}
+
 TEST(FakeXcodeTests, ArchiveCleanAndResolveAnswerByScenario) {
   FakeXcode fake;
   const fs::path project = fake.copyProject("SyncUps");

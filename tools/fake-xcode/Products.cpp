@@ -118,6 +118,14 @@ std::string sdkRoot(const BuildPlan& plan) {
   return developer + "/Platforms/iPhoneOS.platform/Developer/SDKs/iPhoneOS" + kSdkVersion + ".sdk";
 }
 
+// What the target builds for, whatever the destination: an iOS app (with Mac Catalyst too) for the device and the
+// simulator, a Mac app for the Mac, a multiplatform app for both, in the order of Xcode's template.
+std::string supportedPlatforms(const Scenario& scenario) {
+  std::string platforms = scenario.supportsIOS || scenario.macCatalyst ? "iphoneos iphonesimulator" : "";
+  if (scenario.supportsMac && !scenario.macCatalyst) platforms += platforms.empty() ? "macosx" : " macosx";
+  return platforms;
+}
+
 std::string supportedPlatform(const BuildPlan& plan) {
   if (plan.platform == "macosx") return "MacOSX";
   if (plan.platform == "iphonesimulator") return "iPhoneSimulator";
@@ -345,6 +353,8 @@ nlohmann::json buildSettings(const BuildPlan& plan, const Target& target) {
   s["SDKROOT"] = sdkRoot(plan);
   s["SDK_NAME"] = sdkName(plan);
   s["SRCROOT"] = plan.sourceRoot().string();
+  s["SUPPORTED_PLATFORMS"] = supportedPlatforms(plan.scenario);
+  s["SUPPORTS_MACCATALYST"] = plan.scenario.macCatalyst ? "YES" : "NO";
   s["SYMROOT"] = (dd / "Build/Products").string();
   s["TARGET_BUILD_DIR"] = products.string();
   s["TARGET_NAME"] = target.name;

@@ -19,8 +19,10 @@ namespace fakexcode {
 //                                                    it builds and shows, in that order; a bare name has every target
 //    "project": "Shop.xcodeproj",                    a workspace's project, else the workspace's first FileRef
 //    "platforms": ["iOS", "macOS"],                  where the schemes run; without "macOS" a Mac destination fails,
-//                                                    without "iOS" an iOS one (device, simulator or generic) does, and
-//                                                    settings read without a destination are the Mac's;
+//                                                    without "iOS" an iOS one (device, simulator or generic) does;
+//                                                    settings read without a destination are the Mac's when it is
+//                                                    listed (Mac Catalyst too), else iOS's; SUPPORTED_PLATFORMS
+//                                                    lists the platforms;
 //                                                    "Mac Catalyst" instead of "macOS": the iOS app built for the Mac,
 //                                                    whose Mac destinations carry that variant
 //    "versionsFromProjectFile": true,                MARKETING_VERSION and CURRENT_PROJECT_VERSION from the first

@@ -153,8 +153,9 @@ std::string platformFor(const Context& context, const Arguments& args, const Sce
     if (args.sdk->starts_with("macosx")) return "macosx";
     return "iphoneos";
   }
-  // The target's own SDK, as xcodebuild does without a destination.
-  if (!args.destination) return scenario.supportsIOS ? "iphoneos" : "macosx";
+  // Without a destination, the first it lists (availableDestinations), as a build takes: the Mac when the project
+  // has a Mac target, a Mac Catalyst one included.
+  if (!args.destination) return scenario.supportsMac ? "macosx" : "iphoneos";
   std::string platform = "iphoneos";
   for (const auto& [key, value] : specifierParts(*args.destination)) {
     if (key == "platform" || key == "generic/platform") {
