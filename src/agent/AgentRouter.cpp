@@ -142,9 +142,12 @@ struct AgentRouter::Core : std::enable_shared_from_this<Core> {
       if (!project) return reply(HTTPResponse::error(409, "Corvale did not start the build."));
       // The lists may have taken a while: the user can have started something meanwhile.
       if (auto busy = core.busyAnswer(id, name)) return reply(*busy);
-      // Stop, or a newer start, ended the reading: this one starts nothing.
+      // Stop, or a newer start, ended the reading: this one starts nothing. Only a Stop's status says why; a start in
+      // the window that reads the lists itself leaves an earlier build's status showing.
       if (relisted && relisted->ended)
-        return reply(HTTPResponse::error(409, project->statusMessage.value_or("Corvale did not start the build.")));
+        return reply(HTTPResponse::error(409, project->phase == BuildPhase::cancelled && project->statusMessage
+                                                  ? *project->statusMessage
+                                                  : std::string("Corvale did not start the build.")));
       // A request that would be refused is answered before anything is sent, so the window keeps its destination
       // and its status.
       std::optional<std::string> target = requested ? requested : project->project.destinationUDID;

@@ -447,6 +447,9 @@ TEST(AgentRouter, WhatTheWindowDoesWhileABuildReadsTheListsDecidesTheAnswer) {
       auto& project = *state.projects.find(id);
       project.availableSimulators.append(s1);
       project.devicesListed = true;
+      // An earlier build's: no answer here repeats it.
+      project.phase = BuildPhase::succeeded;
+      project.statusMessage = "Build succeeded.";
     });
     auto answer = h.begin("POST", c.target);
     ASSERT_TRUE(h.pumpUntil([&] { return gate->waiting() == 1; }));
@@ -463,6 +466,89 @@ TEST(AgentRouter, WhatTheWindowDoesWhileABuildReadsTheListsDecidesTheAnswer) {
     EXPECT_EQ(*held.builds, 0);
     EXPECT_FALSE(isBusy(h.project(shopID).phase));
     EXPECT_EQ(h.project(shopID).project.destinationUDID, c.destination);
+  }
+}
+
+// A start in the window reads the lists again too, for the same unlisted destination. It ends an agent's reading
+// as a Stop does, but the status then showing is an earlier build's, so the answer does not repeat it. An agent's
+// reading ends nothing: the user's start still builds whichever reading began first.
+TEST(AgentRouter, AStartInTheWindowEndsAnAgentsReadingOfTheListsAndNeverTheReverse) {
+  struct Case {
+    const char* name;
+    bool windowFirst;  // the window's reading began before the agent's
+    BuildMenuItem::Command command;
+    std::string target;
+    std::string error;
+  };
+  const UUID id = *UUID::parse(shopID);
+  const std::vector<Case> cases = {
+      {"\u2318B while the agent's build reads", false, BuildMenuItem::Command::build, "/projects/Shop/build",
+       "Corvale did not start the build."},
+      {"\u2318R while the agent's run reads", false, BuildMenuItem::Command::buildAndRun, "/projects/Shop/run",
+       "Corvale did not start the build."},
+      {"the agent's run while \u2318B reads", true, BuildMenuItem::Command::build, "/projects/Shop/run",
+       "Shop is busy (Building\u2026). POST /projects/Shop/stop first."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouterHarness h;
+    HeldBuild held;
+    h.deps.xcodeClient.build = held.client();
+    const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
+    h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+      return std::vector{s1};
+    };
+    // Each reading's device listing waits at a gate of its own, in the order they began, and fails once it opens.
+    struct Reading {
+      std::shared_ptr<TestGate> gate;
+      std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    };
+    const std::vector<Reading> readings = {{std::make_shared<TestGate>(h.clock->parking())},
+                                           {std::make_shared<TestGate>(h.clock->parking())}};
+    auto calls = std::make_shared<std::atomic<std::size_t>>(0);
+    h.deps.deviceClient.list = [readings, calls](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
+      const Reading& reading = readings.at((*calls)++);
+      if (!reading.gate->wait(token)) *reading.ended = true;
+      return Failure{DeviceError::listFailed("")};
+    };
+    h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
+      auto& project = *state.projects.find(id);
+      project.availableSimulators.append(s1);
+      project.devicesListed = true;
+      project.phase = BuildPhase::succeeded;
+      project.statusMessage = "Build succeeded.";
+    });
+    const Reading& window = readings[c.windowFirst ? 0 : 1];
+    const Reading& agent = readings[c.windowFirst ? 1 : 0];
+    auto startInTheWindow = [&] { h.store->send(AppFeature::ProjectsAction{id, BuildMenuPresenter::action(c.command)}); };
+
+    std::shared_ptr<std::optional<HTTPResponse>> answer;
+    if (c.windowFirst) {
+      startInTheWindow();
+      ASSERT_TRUE(h.pumpUntil([&] { return window.gate->waiting() == 1; }));
+      answer = h.begin("POST", c.target);
+      ASSERT_TRUE(h.pumpUntil([&] { return agent.gate->waiting() == 1; }));
+    } else {
+      answer = h.begin("POST", c.target);
+      ASSERT_TRUE(h.pumpUntil([&] { return agent.gate->waiting() == 1; }));
+      startInTheWindow();
+      // Answered before the window's reading goes on, so its build can't be what the answer reports.
+      ASSERT_TRUE(h.pumpUntil([&] { return answer->has_value() && window.gate->waiting() == 1; }));
+    }
+    window.gate->open();
+    h.pumpUntil([&] { return (answer->has_value() && *held.builds == 1) || *window.ended; });
+    EXPECT_FALSE(*window.ended);
+    EXPECT_EQ(*held.builds, 1);
+    if (!answer->has_value()) {
+      ADD_FAILURE() << "no answer";
+      continue;
+    }
+    EXPECT_TRUE(*agent.ended);
+    EXPECT_EQ((*answer)->status, 409);
+    EXPECT_EQ(errorOf(**answer), c.error);
+    EXPECT_EQ(h.project(shopID).phase, BuildPhase::building);
+    EXPECT_EQ(h.project(shopID).runAfterBuild, c.command == BuildMenuItem::Command::buildAndRun);
+    EXPECT_EQ(h.project(shopID).project.destinationUDID, "DEV-UNPLUGGED");
   }
 }
 

@@ -88,7 +88,8 @@ TEST(DerivedDataFolders, XcodesFolderNamesOfTheProjectAtItsOwnPath) {
 }
 
 // A Mac's volumes ignore Unicode normalization and, by default, case: a folder Xcode named in the decomposed form
-// is the composed name's, while one that differs in case alone is taken only when it records this very project.
+// is the composed name's, and so is a project path recorded decomposed, while one that differs in case alone is
+// taken only when it records this very project.
 TEST(DerivedDataFolders, NamesCompareInOneNormalizationFormAndByCaseOnlyWhenTheFolderRecordsTheProject) {
   testing::TemporaryFolder home;
   const fs::path work = home.folder("work");
@@ -98,14 +99,16 @@ TEST(DerivedDataFolders, NamesCompareInOneNormalizationFormAndByCaseOnlyWhenTheF
   fs::create_directories(dd / (decomposed + "-" + hash('a')));
   testing::writeFile(dd / (decomposed + "-" + hash('b')) / "info.plist", infoPlist(project));
   testing::writeFile(dd / (decomposed + "-" + hash('c')) / "info.plist", infoPlist(home / "elsewhere" / project.filename()));
+  // The path it records may be decomposed as well (a name as HFS+ stored it).
+  testing::writeFile(dd / (decomposed + "-" + hash('i')) / "info.plist", infoPlist(work / (decomposed + ".xcodeproj")));
   fs::create_directories(dd / ("CAF\xC3\x89-" + hash('d')));  // case alone, nothing recorded
   testing::writeFile(dd / ("CAF\xC3\x89-" + hash('e')) / "info.plist", infoPlist(project));
   testing::writeFile(dd / ("CAFE\xCC\x81-" + hash('f')) / "info.plist", infoPlist(project));
   testing::writeFile(dd / ("CAF\xC3\x89-" + hash('g')) / "info.plist", infoPlist(home / "elsewhere" / project.filename()));
   fs::create_directories(dd / ("Cafe-" + hash('h')));
 
-  const Names found = {decomposed + "-" + hash('a'), decomposed + "-" + hash('b'), "CAFE\xCC\x81-" + hash('f'),
-                       "CAF\xC3\x89-" + hash('e')};
+  const Names found = {decomposed + "-" + hash('a'), decomposed + "-" + hash('b'), decomposed + "-" + hash('i'),
+                       "CAFE\xCC\x81-" + hash('f'), "CAF\xC3\x89-" + hash('e')};
   EXPECT_EQ(names(derivedDataFolders(projectAt(project.string()), dd)), [&] {
     Names sorted = found;
     std::sort(sorted.begin(), sorted.end());
