@@ -123,6 +123,23 @@ struct HeldBuild {
   }
 };
 
+// Shop after a build that succeeded, set to a phone that is no longer listed, with SIM-1 listed: a start reads the
+// lists again, the devices through the deviceClient.list the caller has set. Builds are held.
+void startOnAnUnlistedPhone(RouterHarness& h, HeldBuild& held) {
+  h.deps.xcodeClient.build = held.client();
+  const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
+  h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
+    return std::vector{s1};
+  };
+  h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
+    auto& project = *state.projects.find(*UUID::parse(shopID));
+    project.availableSimulators.append(s1);
+    project.devicesListed = true;
+    project.phase = BuildPhase::succeeded;
+    project.statusMessage = "Build succeeded.";
+  });
+}
+
 TEST(AgentRouter, RouteList) {
   RouterHarness h;
   h.start({});
@@ -367,11 +384,6 @@ TEST(AgentRouter, DestinationTheProjectDoesNotListYetIsListedAgain) {
 TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
   RouterHarness h;
   HeldBuild held;
-  h.deps.xcodeClient.build = held.client();
-  const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
-  h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
-    return std::vector{s1};
-  };
   auto listing = std::make_shared<std::atomic<bool>>(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
   h.deps.deviceClient.list = [listing, ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
@@ -383,11 +395,7 @@ TEST(AgentRouter, ADeviceListingThatNeverAnswersHoldsABuildOnlyUntilTheLimit) {
     *ended = true;
     return Failure{DeviceError::listFailed("")};
   };
-  h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
-    auto& project = *state.projects.find(*UUID::parse(shopID));
-    project.availableSimulators.append(s1);
-    project.devicesListed = true;
-  });
+  startOnAnUnlistedPhone(h, held);
   auto answer = h.begin("POST", "/projects/Shop/build");
   // The device listing has started under the listing's limit: a limit passed before it would skip it.
   ASSERT_TRUE(h.pumpUntil([&] { return *listing && h.clock->sleeperCount() == 1; }));
@@ -432,25 +440,13 @@ TEST(AgentRouter, WhatTheWindowDoesWhileABuildReadsTheListsDecidesTheAnswer) {
     SCOPED_TRACE(c.name);
     RouterHarness h;
     HeldBuild held;
-    h.deps.xcodeClient.build = held.client();
-    const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
-    h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
-      return std::vector{s1};
-    };
     auto gate = std::make_shared<TestGate>(h.clock->parking());
     auto ended = std::make_shared<std::atomic<bool>>(false);
     h.deps.deviceClient.list = [gate, ended](std::stop_token token) -> Result<std::vector<Device>, DeviceError> {
       if (!gate->wait(token)) *ended = true;
       return Failure{DeviceError::listFailed("")};
     };
-    h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
-      auto& project = *state.projects.find(id);
-      project.availableSimulators.append(s1);
-      project.devicesListed = true;
-      // An earlier build's: no answer here repeats it.
-      project.phase = BuildPhase::succeeded;
-      project.statusMessage = "Build succeeded.";
-    });
+    startOnAnUnlistedPhone(h, held);  // an earlier build's status, which no answer here repeats
     auto answer = h.begin("POST", c.target);
     ASSERT_TRUE(h.pumpUntil([&] { return gate->waiting() == 1; }));
     c.meanwhile(h);
@@ -493,11 +489,6 @@ TEST(AgentRouter, AStartInTheWindowEndsAnAgentsReadingOfTheListsAndNeverTheRever
     SCOPED_TRACE(c.name);
     RouterHarness h;
     HeldBuild held;
-    h.deps.xcodeClient.build = held.client();
-    const Simulator s1 = makeSimulator("SIM-1", "iPhone 16", "iOS 18.2", Simulator::State::shutdown);
-    h.deps.simulatorClient.list = [s1](std::stop_token) -> Result<std::vector<Simulator>, SimulatorError> {
-      return std::vector{s1};
-    };
     // Each reading's device listing waits at a gate of its own, in the order they began, and fails once it opens.
     struct Reading {
       std::shared_ptr<TestGate> gate;
@@ -511,13 +502,7 @@ TEST(AgentRouter, AStartInTheWindowEndsAnAgentsReadingOfTheListsAndNeverTheRever
       if (!reading.gate->wait(token)) *reading.ended = true;
       return Failure{DeviceError::listFailed("")};
     };
-    h.start({makeProject("Shop", shopID, "DEV-UNPLUGGED")}, [&](AppFeature::State& state) {
-      auto& project = *state.projects.find(id);
-      project.availableSimulators.append(s1);
-      project.devicesListed = true;
-      project.phase = BuildPhase::succeeded;
-      project.statusMessage = "Build succeeded.";
-    });
+    startOnAnUnlistedPhone(h, held);
     const Reading& window = readings[c.windowFirst ? 0 : 1];
     const Reading& agent = readings[c.windowFirst ? 1 : 0];
     auto startInTheWindow = [&] { h.store->send(AppFeature::ProjectsAction{id, BuildMenuPresenter::action(c.command)}); };
