@@ -12,10 +12,22 @@ ProcessRegistry& ProcessRegistry::shared() {
   return *instance;
 }
 
-void ProcessRegistry::add(std::shared_ptr<ChildProcess> process) {
+ProcessRegistry::Ticket ProcessRegistry::ticket() const {
   std::lock_guard lock(m_lock);
-  const ChildProcess* key = process.get();
-  m_processes.emplace(key, std::move(process));
+  return Ticket{m_quits};
+}
+
+void ProcessRegistry::add(std::shared_ptr<ChildProcess> process, Ticket ticket) {
+  {
+    std::lock_guard lock(m_lock);
+    if (m_quits == ticket.quitsBefore) {
+      const ChildProcess* key = process.get();
+      m_processes.emplace(key, std::move(process));
+      return;
+    }
+  }
+  // Its run has not started, so it is not reaped yet.
+  process->terminate();
 }
 
 void ProcessRegistry::remove(const ChildProcess* process) {
@@ -32,6 +44,7 @@ void ProcessRegistry::terminateAll() {
   {
     std::lock_guard lock(m_lock);
     taken.swap(m_processes);
+    ++m_quits;
   }
   // terminate() skips tools that were already reaped.
   for (auto& [key, process] : taken) process->terminate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -13,10 +14,19 @@ class ChildProcess;
 // terminate them all when it quits.
 class ProcessRegistry {
  public:
+  // Taken before a tool is launched and handed to `add` with it: a tool runs from inside its launch, so a quit can
+  // come before the tool is recorded.
+  struct Ticket {
+    std::uint64_t quitsBefore = 0;
+  };
+
   // The one instance, created on first use.
   static ProcessRegistry& shared();
 
-  void add(std::shared_ptr<ChildProcess> process);
+  Ticket ticket() const;
+  // Records the tool until `remove`; when `terminateAll` ran since `ticket`, it never saw the tool, so the tool is
+  // terminated here instead. A tool whose launch began after a quit is kept.
+  void add(std::shared_ptr<ChildProcess> process, Ticket ticket);
   void remove(const ChildProcess* process);
   // Sends SIGTERM to every registered tool still running and empties the registry.
   void terminateAll();
@@ -26,6 +36,7 @@ class ProcessRegistry {
   ProcessRegistry() = default;
 
   mutable std::mutex m_lock;
+  std::uint64_t m_quits = 0;  // how often terminateAll has run
   std::unordered_map<const ChildProcess*, std::shared_ptr<ChildProcess>> m_processes;
 };
 

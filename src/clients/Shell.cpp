@@ -64,6 +64,7 @@ enum class Started { no, onPipe, onTerminal };
 Started startStream(const EventStream<BuildEvent>::Continuation& continuation, const std::string& executable,
                     const std::vector<std::string>& arguments, const std::optional<std::string>& currentDirectory,
                     const ChildProcess::Options& options) {
+  const auto ticket = ProcessRegistry::shared().ticket();
   auto started = ChildProcess::spawn(executable, arguments, currentDirectory, options);
   if (!started) {
     continuation.yield(BuildEvent::failedToStart(launchErrorText(started.error())));
@@ -72,7 +73,7 @@ Started startStream(const EventStream<BuildEvent>::Continuation& continuation, c
   }
   std::shared_ptr<ChildProcess> process = std::move(started.value());
   const bool onTerminal = process->onTerminal();
-  ProcessRegistry::shared().add(process);
+  ProcessRegistry::shared().add(process, ticket);
   // The consumer stopping (or the stream ending) terminates the tool; a reaped tool is never signalled.
   continuation.onTermination([weak = std::weak_ptr<ChildProcess>(process)] {
     if (auto process = weak.lock()) process->terminate();
@@ -129,10 +130,11 @@ Result<CommandResult, LaunchError> capture(const std::string& executable, const 
     if (process) process->terminate();
   });
 
+  const auto ticket = ProcessRegistry::shared().ticket();
   auto started = ChildProcess::spawn(executable, arguments, currentDirectory);
   if (!started) return Failure{LaunchError{launchErrorText(started.error())}};
   std::shared_ptr<ChildProcess> process = std::move(started.value());
-  ProcessRegistry::shared().add(process);
+  ProcessRegistry::shared().add(process, ticket);
   bool cancelled;
   {
     std::lock_guard lock(box.lock);

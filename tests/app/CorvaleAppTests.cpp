@@ -118,10 +118,11 @@ TEST_F(CorvaleAppTest, QuitAnywayEndsEveryStartedTool) {
   auto env = environment();
   env.terminateTools = [] { ProcessRegistry::shared().terminateAll(); };
   CorvaleApp app(env);
+  const auto ticket = ProcessRegistry::shared().ticket();
   auto spawned = ChildProcess::spawn("/bin/sleep", {"300"}, std::nullopt);
   ASSERT_TRUE(spawned.hasValue());
   std::shared_ptr<ChildProcess> tool = spawned.value();
-  ProcessRegistry::shared().add(tool);
+  ProcessRegistry::shared().add(tool, ticket);
   std::int32_t status = -1;
   std::thread reader([&] { status = tool->readUntilExit([](std::string_view) {}); });
 

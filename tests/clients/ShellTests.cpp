@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +22,41 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// One launch held between the tool's start and the return to its caller, which has not recorded the tool yet.
+struct HeldLaunch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = false;
+  bool released = false;
+  std::optional<pid_t> pid;  // the held tool's
+};
+
+HeldLaunch& heldLaunch() {
+  static HeldLaunch held;
+  return held;
+}
+
+}  // namespace
+
+// This test program links with --wrap=posix_spawn, so every launch of a tool passes here.
+extern "C" int __real_posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+
+extern "C" int __wrap_posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+  const int error = __real_posix_spawn(pid, path, actions, attributes, argv, envp);
+  auto& held = heldLaunch();
+  std::unique_lock lock(held.mutex);
+  if (error != 0 || pid == nullptr || !held.armed) return error;
+  held.armed = false;
+  held.pid = *pid;
+  held.changed.notify_all();
+  held.changed.wait(lock, [&held] { return held.released; });
+  return error;
+}
 
 namespace corvale {
 namespace {
@@ -338,6 +374,92 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   ASSERT_TRUE(captured && captured->hasValue());
   EXPECT_EQ(captured->value().exitCode, SIGTERM);
   EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
+}
+
+// Holds the next launch of a tool while it lasts: the tool runs, and Shell has not recorded it.
+class LaunchHold {
+ public:
+  LaunchHold() {
+    std::lock_guard lock(held().mutex);
+    held().armed = true;
+    held().released = false;
+    held().pid.reset();
+  }
+  ~LaunchHold() {
+    release();
+    std::lock_guard lock(held().mutex);
+    held().armed = false;
+  }
+  // The held tool's pid once it runs; nothing when no launch came.
+  std::optional<pid_t> waitForLaunch() {
+    std::unique_lock lock(held().mutex);
+    held().changed.wait_for(lock, testing::patience, [] { return held().pid.has_value(); });
+    return held().pid;
+  }
+  void release() {
+    {
+      std::lock_guard lock(held().mutex);
+      held().released = true;
+    }
+    held().changed.notify_all();
+  }
+
+ private:
+  static HeldLaunch& held() { return heldLaunch(); }
+};
+
+// A quit that comes after a tool runs and before Shell has recorded it still ends that tool; a tool whose start
+// begins after the quit is kept.
+TEST(Shell, AQuitWhileAToolStartsEndsThatTool) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<BuildEvent>()> run;  // a capture's result as the one event a stream ends with
+  };
+  const std::vector<Case> cases = {
+      {"capture",
+       [] {
+         auto result = Shell::capture(fakeXcode, helper({"wait-signal"}));
+         return result ? std::vector{BuildEvent::finished(result->exitCode)}
+                       : std::vector{BuildEvent::failedToStart(result.error().message)};
+       }},
+      {"stream",
+       [] {
+         auto stream = Shell::stream(fakeXcode, helper({"wait-signal"}));
+         return collect(stream);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    std::optional<std::vector<BuildEvent>> events;
+    LaunchHold hold;
+    std::thread starting([&] {
+      auto ended = c.run();
+      std::lock_guard lock(mutex);
+      events = std::move(ended);
+    });
+    const auto pid = hold.waitForLaunch();
+    if (pid) ProcessRegistry::shared().terminateAll();
+    hold.release();
+    const bool ended = eventually([&] {
+      std::lock_guard lock(mutex);
+      return events.has_value();
+    });
+    if (!ended && pid) ::kill(*pid, SIGKILL);  // the quit missed it: end it so the test can report
+    starting.join();
+    ASSERT_TRUE(pid) << "no tool was launched";
+    EXPECT_TRUE(ended) << "the quit missed the starting tool";
+    EXPECT_EQ(describeAll(*events), describeAll({BuildEvent::finished(SIGTERM)}));
+    EXPECT_TRUE(eventually([] { return ProcessRegistry::shared().count() == 0; }));
+  }
+
+  auto later = Shell::stream(fakeXcode, helper({"pid", "wait-signal"}));
+  auto first = later.next();
+  ASSERT_TRUE(first);
+  const pid_t pid = std::stoi(std::get<BuildEvent::Output>(first->value).line);
+  EXPECT_TRUE(::kill(pid, 0) == 0 && ProcessRegistry::shared().count() == 1) << "a start after the quit is kept";
+  later.cancel();
+  EXPECT_TRUE(eventually([&] { return isGone(pid) && ProcessRegistry::shared().count() == 0; }));
 }
 
 TEST(Shell, ToolStartsWithDefaultSignalHandlingWhateverTheCallerBlocked) {
