@@ -59,13 +59,23 @@ void asShownOnTerminal(std::string& line) {
   while (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
+// Starts the tool and records it, so a quit ends it even when the quit comes while the tool is being launched.
+Result<std::shared_ptr<ChildProcess>, int> launch(const std::string& executable, const std::vector<std::string>& arguments,
+                                                  const std::optional<std::string>& currentDirectory,
+                                                  const ChildProcess::Options& options) {
+  auto& registry = ProcessRegistry::shared();
+  const auto ticket = registry.ticket();
+  auto started = ChildProcess::spawn(executable, arguments, currentDirectory, options);
+  if (started) registry.add(started.value(), ticket);
+  return started;
+}
+
 enum class Started { no, onPipe, onTerminal };
 
 Started startStream(const EventStream<BuildEvent>::Continuation& continuation, const std::string& executable,
                     const std::vector<std::string>& arguments, const std::optional<std::string>& currentDirectory,
                     const ChildProcess::Options& options) {
-  const auto ticket = ProcessRegistry::shared().ticket();
-  auto started = ChildProcess::spawn(executable, arguments, currentDirectory, options);
+  auto started = launch(executable, arguments, currentDirectory, options);
   if (!started) {
     continuation.yield(BuildEvent::failedToStart(launchErrorText(started.error())));
     continuation.finish();
@@ -73,7 +83,6 @@ Started startStream(const EventStream<BuildEvent>::Continuation& continuation, c
   }
   std::shared_ptr<ChildProcess> process = std::move(started.value());
   const bool onTerminal = process->onTerminal();
-  ProcessRegistry::shared().add(process, ticket);
   // The consumer stopping (or the stream ending) terminates the tool; a reaped tool is never signalled.
   continuation.onTermination([weak = std::weak_ptr<ChildProcess>(process)] {
     if (auto process = weak.lock()) process->terminate();
@@ -130,11 +139,9 @@ Result<CommandResult, LaunchError> capture(const std::string& executable, const 
     if (process) process->terminate();
   });
 
-  const auto ticket = ProcessRegistry::shared().ticket();
-  auto started = ChildProcess::spawn(executable, arguments, currentDirectory);
+  auto started = launch(executable, arguments, currentDirectory, {});
   if (!started) return Failure{LaunchError{launchErrorText(started.error())}};
   std::shared_ptr<ChildProcess> process = std::move(started.value());
-  ProcessRegistry::shared().add(process, ticket);
   bool cancelled;
   {
     std::lock_guard lock(box.lock);

@@ -39,6 +39,38 @@ HeldLaunch& heldLaunch() {
   return held;
 }
 
+// Holds the next launch of a tool while it lasts: the tool runs, and Shell has not recorded it.
+class LaunchHold {
+ public:
+  LaunchHold() {
+    std::lock_guard lock(held().mutex);
+    held().armed = true;
+    held().released = false;
+    held().pid.reset();
+  }
+  ~LaunchHold() {
+    release();
+    std::lock_guard lock(held().mutex);
+    held().armed = false;
+  }
+  // The held tool's pid once it runs; nothing when no launch came.
+  std::optional<pid_t> waitForLaunch() {
+    std::unique_lock lock(held().mutex);
+    held().changed.wait_for(lock, corvale::testing::patience, [] { return held().pid.has_value(); });
+    return held().pid;
+  }
+  void release() {
+    {
+      std::lock_guard lock(held().mutex);
+      held().released = true;
+    }
+    held().changed.notify_all();
+  }
+
+ private:
+  static HeldLaunch& held() { return heldLaunch(); }
+};
+
 }  // namespace
 
 // This test program links with --wrap=posix_spawn, so every launch of a tool passes here.
@@ -375,38 +407,6 @@ TEST(Shell, TerminateAllEndsEveryRegisteredTool) {
   EXPECT_EQ(captured->value().exitCode, SIGTERM);
   EXPECT_EQ(describeAll(collect(stream)), describeAll({BuildEvent::finished(SIGTERM)}));
 }
-
-// Holds the next launch of a tool while it lasts: the tool runs, and Shell has not recorded it.
-class LaunchHold {
- public:
-  LaunchHold() {
-    std::lock_guard lock(held().mutex);
-    held().armed = true;
-    held().released = false;
-    held().pid.reset();
-  }
-  ~LaunchHold() {
-    release();
-    std::lock_guard lock(held().mutex);
-    held().armed = false;
-  }
-  // The held tool's pid once it runs; nothing when no launch came.
-  std::optional<pid_t> waitForLaunch() {
-    std::unique_lock lock(held().mutex);
-    held().changed.wait_for(lock, testing::patience, [] { return held().pid.has_value(); });
-    return held().pid;
-  }
-  void release() {
-    {
-      std::lock_guard lock(held().mutex);
-      held().released = true;
-    }
-    held().changed.notify_all();
-  }
-
- private:
-  static HeldLaunch& held() { return heldLaunch(); }
-};
 
 // A quit that comes after a tool runs and before Shell has recorded it still ends that tool; a tool whose start
 // begins after the quit is kept.
